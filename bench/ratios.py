@@ -1,0 +1,26 @@
+#!/usr/bin/env python3
+"""Prints the speed ratios of one benchmark run.
+
+Usage: rice_bench --benchmark_format=json | python3 bench/ratios.py
+"""
+import json
+import sys
+
+runs = json.load(sys.stdin)["benchmarks"]
+time = {}
+for r in runs:
+    name, _, args = r["name"].partition("/")
+    time[(name, args)] = r["real_time"]
+
+def label(args):
+    p, nu, sigma = (int(a) / 1000 for a in args.split("/"))
+    return f"p={p:g} nu={nu:g} sigma={sigma:g}"
+
+print(f"{'case':32} {'one-pass us':>12} {'literal/one-pass':>17} "
+      f"{'one-pass/floor':>15} {'literal/floor':>14}")
+for (name, args), t in time.items():
+    if name != "BM_quantile":
+        continue
+    lit = time.get(("BM_literal", args))
+    flo = time.get(("BM_floor", args))
+    print(f"{label(args):32} {t:12.2f} {lit / t:17.1f} {t / flo:15.2f} {lit / flo:14.1f}")

@@ -1,0 +1,61 @@
+// Benchmarks of rice_quantile: the one-pass search against the fresh-call
+// search (tests/literal.h), against the floor of one density per grid point
+// below the answer, and its growth with the answer.
+#include "literal.h"
+#include "rice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+void set_args(benchmark::State &state, double &p, double &nu, double &sigma) {
+    // Arguments are given in thousandths.
+    p = state.range(0) / 1000.0;
+    nu = state.range(1) / 1000.0;
+    sigma = state.range(2) / 1000.0;
+}
+
+void BM_quantile(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rice_quantile(p, nu, sigma));
+}
+
+void BM_literal(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(literal_quantile(p, nu, sigma));
+}
+
+// The densities alone: one per accumulated grid point below the answer.
+void BM_floor(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    const double answer = rice_quantile(p, nu, sigma);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (double d = 0.01; d < answer; d = d + 0.01)
+            sum = rice_pdf(d, nu, sigma) * 0.01 + sum;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["densities"] = literal_grid_count(answer);
+}
+
+// {p, nu, sigma} in thousandths.
+#define CASES(b)                                                              \
+    BENCHMARK(b)->Args({500, 1000, 1000})->Args({990, 1000, 1000})            \
+        ->Args({900, 2000, 500})->Args({500, 10000, 1000})                    \
+        ->Args({500, 0, 1000})->Args({500, 0, 10000})->Args({500, 0, 100000}) \
+        ->Unit(benchmark::kMicrosecond)
+
+CASES(BM_quantile);
+CASES(BM_floor);
+CASES(BM_literal);
+
+} // namespace
+
+BENCHMARK_MAIN();

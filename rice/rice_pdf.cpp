@@ -1,0 +1,97 @@
+/*
+ * rice_pdf(x, nu, sigma)
+ *
+ * Method: f(x) = (x/s2) * exp(-(x^2 + nu^2)/(2 s2)) * I0(z), s2 = sigma^2,
+ *   z = |nu|*x/s2, with I0(z) summed as its power series
+ *   sum_i (z^2/4)^i / (i!)^2, each term taken afresh from pow(), until the
+ *   first term below 1e-8 (included).  Where that series overflows the
+ *   double range (|z| >= 69.3) the density is evaluated instead in the
+ *   scaled form
+ *     f(x) = exp(-(|x| - |nu|)^2/(2 s2)) * (x/s2) * [e^-|z| I0(|z|)],
+ *   with the bracket from the asymptotic expansion
+ *     e^-z I0(z) ~ (2 pi z)^-1/2 * sum_k ((2k-1)!!)^2 / (k! (8z)^k).
+ *
+ * Special cases:
+ *   nu = 0            -> Rayleigh density (x/s2) exp(-x^2/(2 s2))
+ *   x = 0             -> 0
+ *   x < 0             -> -f(|x|)
+ *   sigma = 0         -> NaN
+ *   |z| infinite      -> NaN (infinite x or nu, or sigma = 0)
+ *   NaN argument      -> NaN
+ *
+ * Accuracy: the series branch is bit-identical to the plain series in
+ *   IEEE double arithmetic.  The scaled branch agrees with Boost.Math's
+ *   cyl_bessel_i evaluated in 50-digit arithmetic to a relative 1e-12 over
+ *   z in [69, 1e8] (tests/rice_pdf_test.cpp); its error is dominated by
+ *   exp() of an argument of up to ~745.
+ */
+#include "rice.h"
+
+#include <cmath>
+
+namespace {
+
+/* The series ends after the first term below this (absolute). */
+constexpr double SERIES_TOL = 1e-8;
+/* Terms i = 1 .. SERIES_CAP - 1 at most follow the leading 1. */
+constexpr int SERIES_CAP = 1000;
+/* For |z| >= 70 the series is certain to overflow: its term for i = 100 is
+ * still >= 1e-8, and m^101 = (z^2/4)^101 is beyond the double range. */
+constexpr double SERIES_Z_MAX = 70.0;
+/* Terms k = 1 .. ASYM_TERMS of the asymptotic expansion; at z = 69 the
+ * next term is below 5e-18 of the sum. */
+constexpr int ASYM_TERMS = 11;
+constexpr double TWO_PI = 6.283185307179586476925286766559;
+
+/* pow(m, i) / (fact * fact), the square formed as with a wider exponent
+ * range: in double while it is finite, else as two divisions. */
+inline double series_term(double pw, double fact) {
+    const double sq = fact * fact;
+    if (std::isinf(sq)) /* fact > 2^512: from i = 99 on */
+        return pw / fact / fact;
+    return pw / sq;
+}
+
+/* e^-z I0(z) for z >= 69 by its asymptotic expansion. */
+double i0_scaled_large(double z) {
+    const double u = 1.0 / (8.0 * z);
+    double t = 1.0, s = 1.0;
+    for (int k = 1; k <= ASYM_TERMS; k++) {
+        const double odd = 2 * k - 1;
+        t = t * (odd * odd / k) * u;
+        s = s + t;
+    }
+    return s / std::sqrt(TWO_PI * z);
+}
+
+/* The density in scaled form, for |z| >= 69 where the series overflows. */
+double pdf_scaled(double x, double nu, double s2, double z) {
+    if (std::isinf(z))
+        return NAN;
+    const double r = std::fabs(x) - std::fabs(nu);
+    return std::exp(-(r * r) / (s2 + s2)) * (x / s2) *
+           i0_scaled_large(std::fabs(z));
+}
+
+} // namespace
+
+double rice_pdf(double x, double nu, double sigma) noexcept {
+    const double s2 = sigma * sigma;
+    const double z = (std::fabs(nu) * x) / s2;
+    if (std::fabs(z) >= SERIES_Z_MAX) /* |nu|*x/sigma^2 >= 70 */
+        return pdf_scaled(x, nu, s2, z);
+
+    const double m = z * z * 0.25;
+    double sum = 1.0, fact = 1.0;
+    for (int i = 1; i < SERIES_CAP; i++) {
+        fact = i * fact;
+        const double term = series_term(std::pow(m, i), fact);
+        if (std::isinf(term)) /* m^i overflowed: 69.3 <= |z| < 70 */
+            return pdf_scaled(x, nu, s2, z);
+        sum = sum + term;
+        if (!(std::fabs(term) >= SERIES_TOL))
+            break;
+    }
+    const double a = (x * x + nu * nu) / (s2 + s2);
+    return std::exp(-a) * (x / s2) * sum;
+}

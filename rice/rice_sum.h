@@ -1,0 +1,68 @@
+/*
+ * rice_sum.h - the running rectangle-rule sum shared by rice_cdf and
+ * rice_quantile (internal to the rice library).
+ *
+ * The grid is 0.01, 0.02, ..., each point made by adding 0.01 to the one
+ * before in double arithmetic, so the points drift from the exact
+ * multiples; the sum adds 0.01 * rice_pdf(d) in increasing order of d.
+ * Both users walk the same points in the same order, so a cumulative
+ * value read from the walk is bit-identical to a fresh rice_cdf call.
+ *
+ * rice_sum_step also tells when the sum can no longer change.  Above
+ * |nu| + |sigma| the density falls (its log-derivative is below
+ * (sigma^2 + |nu| x - x^2)/(x sigma^2) <= 0 there, as I1/I0 < 1), so every
+ * later term is below the current term t, up to the density's own rounding
+ * error of a relative 1e-12.  Once s + 2t == s there, adding any later term
+ * leaves s unchanged (rounding is monotone): the sum is final.  The factor
+ * 2 covers the density's rounding.  A NaN sum is final too, and a grid
+ * that no longer advances (d + 0.01 == d) would never reach the end of any
+ * walk, so it makes the sum NaN.
+ */
+#ifndef TESSARY_RICE_SUM_H
+#define TESSARY_RICE_SUM_H
+
+#include "rice.h"
+
+#include <cmath>
+
+/* First grid point, grid step, and the weight of every point. */
+constexpr double RICE_GRID_FIRST = 0.01;
+constexpr double RICE_GRID_STEP = 0.01;
+constexpr double RICE_GRID_WEIGHT = 0.01;
+
+struct rice_sum {
+    double nu, sigma;
+    double falling; /* the density only falls above this point */
+    double d;       /* next grid point, not yet summed */
+    double s;       /* sum over the grid points below d */
+};
+
+/* Starts the walk before the first grid point, with the sum 0. */
+inline void rice_sum_start(rice_sum *w, double nu, double sigma) {
+    w->nu = nu;
+    w->sigma = sigma;
+    w->falling = std::fabs(nu) + std::fabs(sigma);
+    w->d = RICE_GRID_FIRST;
+    w->s = 0.0;
+}
+
+/* Adds the point w->d to the sum and moves w->d to the next point.
+ * Returns true once w->s can no longer change. */
+inline bool rice_sum_step(rice_sum *w) {
+    const double d = w->d;
+    const double t = rice_pdf(d, w->nu, w->sigma) * RICE_GRID_WEIGHT;
+    const double s = t + w->s;
+    w->s = s;
+    w->d = d + RICE_GRID_STEP;
+    if (std::isnan(s))
+        return true;
+    if (d > w->falling && s + (t + t) == s) /* past |nu| + |sigma|, settled */
+        return true;
+    if (w->d == d) { /* d >= 2^47: the grid has stalled */
+        w->s = NAN;
+        return true;
+    }
+    return false;
+}
+
+#endif

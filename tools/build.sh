@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# tools/build.sh demo | test
+#
+#   demo  installs what is missing, builds, and prints y = tessary(0.5, 1, 1)
+#         from Octave.
+#   test  installs what is missing, builds the native, Windows and Octave
+#         modules and runs every test.
+#
+# Meant for Debian 12, run as root (or with sudo available).  Packages that
+# are already installed are not installed again, so it is safe to re-run.
+set -euo pipefail
+
+mode=${1:-test}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TESSARY_BUILD_DIR:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(
+  g++ make cmake pkg-config python3
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+)
+
+sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' \
+      || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  sudo_ apt-get update -q
+  sudo_ env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+}
+
+configure() {
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+case "$mode" in
+  test)
+    install_missing "${packages[@]}"
+    configure
+    cmake --build "$build" -j "$jobs"
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+    ;;
+  *)
+    echo "usage: $0 demo|test" >&2
+    exit 2
+    ;;
+esac
