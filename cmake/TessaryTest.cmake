@@ -1,12 +1,31 @@
+# The one way tests are registered with CTest.
+#
 # tessary_add_test(NAME SOURCES src... [LIBS lib...])
-# Builds one GoogleTest executable and registers its cases with CTest.
+#   a GoogleTest executable; each of its cases becomes a CTest test.
+# tessary_add_test(NAME COMMAND cmd args... [ENVIRONMENT var=value...]
+#                  [FIXTURES_SETUP name] [FIXTURES_REQUIRED name...])
+#   a command whose exit status is the verdict.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(tessary_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  tessary_exact_math(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  cmake_parse_arguments(T "" "FIXTURES_SETUP"
+    "SOURCES;LIBS;COMMAND;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})
+  if(T_SOURCES)
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+    tessary_exact_math(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(T_FIXTURES_SETUP)
+    set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${T_FIXTURES_SETUP})
+  endif()
+  if(T_FIXTURES_REQUIRED)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES_REQUIRED}")
+  endif()
 endfunction()

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Checks the PE tables of the built tessary.dll: its one export, its
+imports from matlab.exe, the DLLs it depends on, and its resources.
+
+  pe_check.py --objdump OBJDUMP --windres WINDRES tessary.dll
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+HOST_CALLS = {"mexErrMsgTxt", "mxGetPr", "mxGetScalar", "mxCreateDoubleMatrix"}
+ALLOWED_DLLS = {"matlab.exe", "kernel32.dll", "msvcrt.dll"}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--objdump", required=True)
+    ap.add_argument("--windres", required=True)
+    ap.add_argument("dll")
+    a = ap.parse_args()
+    dump = subprocess.run([a.objdump, "-p", a.dll], capture_output=True, text=True,
+                          check=True).stdout
+    bad = []
+
+    # Export directory: the module's own name, and one entry.
+    m = re.search(r"^Name\s+\S+\s+(\S+)", dump, re.M)
+    if not m or m.group(1) != "tessary.dll":
+        bad.append(f"export directory name: {m and m.group(1)}")
+    ordinals = re.findall(r"^\s+\[\s*\d+\]\s+\+base\[\s*(\d+)\]", dump, re.M)
+    table = dump.split("[Ordinal/Name Pointer] Table", 1)
+    names = re.findall(r"^\s+\[\s*\d+\]\s+(\S+)\s*$",
+                       table[1].split("\n\n")[0] if len(table) > 1 else "", re.M)
+    if ordinals != ["1"] or names != ["mexFunction"]:
+        bad.append(f"exports: ordinals {ordinals}, names {names}")
+
+    # Import tables, per DLL.
+    imports = {}
+    for block in re.split(r"\n\s*DLL Name: ", dump)[1:]:
+        name = block.split()[0]
+        funcs = re.findall(r"^\s+[0-9a-f]+\s+(?:\d+\s+)?([A-Za-z_]\w*)\s*$",
+                           block.split("\n\n")[0], re.M)
+        imports[name] = set(funcs)
+    if imports.get("matlab.exe") != HOST_CALLS:
+        bad.append(f"imports from matlab.exe: {imports.get('matlab.exe')}")
+    others = {n.lower() for n in imports} - ALLOWED_DLLS
+    if others:
+        bad.append(f"depends on other DLLs: {sorted(others)}")
+    if not {"kernel32.dll", "msvcrt.dll"} <= {n.lower() for n in imports}:
+        bad.append(f"DLLs: {sorted(imports)}")
+
+    # Resources, decompiled: one string table, language 0x0409, two entries.
+    rc = subprocess.run([a.windres, "-i", a.dll, "-O", "rc"], capture_output=True,
+                        text=True, check=True).stdout
+    # windres writes each resource after a comment naming its type and name;
+    # a string table's name is its block, 7 for identifiers 96 to 111.
+    kinds = re.findall(r"Type: (\S+)\s+Name: (\S+?)\.?\s*\*/", rc)
+    body = [l.strip() for l in re.sub(r"/\*.*?\*/", "", rc, flags=re.S).splitlines()
+            if l.strip()]
+    want = ["LANGUAGE 9, 1", "STRINGTABLE", "BEGIN",
+            '100, "MATLAB R11 native"', '101, "not inlined"', "END"]
+    if kinds != [("stringtable", "7")] or body != want:
+        bad.append("resources:\n" + rc)
+
+    for b in bad:
+        print(b)
+    print(f"{a.dll}: {len(bad)} problems")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
