@@ -15,9 +15,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSARY_BUILD_DIR:-$root/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(
-  g++ make cmake pkg-config python3
-  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+# What the Octave module needs, and what the whole build and its tests add.
+demo_packages=(g++ make cmake octave liboctave-dev)
+test_packages=(
+  "${demo_packages[@]}" python3 libgtest-dev libbenchmark-dev libboost-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -25,6 +27,9 @@ sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 install_missing() {
   local missing=() p
   for p in "$@"; do
+    if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      sudo_ dpkg --add-architecture i386
+    fi
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' \
       || missing+=("$p")
   done
@@ -40,9 +45,16 @@ configure() {
 }
 
 case "$mode" in
+  demo)
+    install_missing "${demo_packages[@]}"
+    configure -DTESSARY_TESTS=OFF -DTESSARY_BENCH=OFF -DTESSARY_WINDOWS=OFF -DTESSARY_OCTAVE=ON
+    cmake --build "$build" -j "$jobs" --target tessary_octave
+    octave-cli --no-gui --norc --no-history --quiet \
+      --eval "addpath('$build/octave'); y = tessary(0.5, 1, 1)"
+    ;;
   test)
-    install_missing "${packages[@]}"
-    configure
+    install_missing "${test_packages[@]}"
+    configure -DTESSARY_TESTS=ON -DTESSARY_BENCH=ON -DTESSARY_WINDOWS=ON -DTESSARY_OCTAVE=ON
     cmake --build "$build" -j "$jobs"
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
     ;;
