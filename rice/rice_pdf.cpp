@@ -15,6 +15,7 @@
  *   nu = 0            -> Rayleigh density (x/s2) exp(-x^2/(2 s2))
  *   x = 0             -> 0
  *   x < 0             -> -f(|x|)
+ *   (|x|-|nu|)^2/(2 s2) > 745, scaled branch  -> 0 (underflow)
  *   sigma = 0         -> NaN
  *   |z| infinite      -> NaN (infinite x or nu, or sigma = 0)
  *   NaN argument      -> NaN
@@ -64,13 +65,17 @@ double i0_scaled_large(double z) {
     return s / std::sqrt(TWO_PI * z);
 }
 
-/* The density in scaled form, for |z| >= 69 where the series overflows. */
+/* The density in scaled form, for |z| >= 69 where the series overflows.
+ * x * [e^-z I0(z)] is formed before the division by s2: with a tiny sigma
+ * x/s2 alone may overflow where the density is finite. */
 double pdf_scaled(double x, double nu, double s2, double z) {
     if (std::isinf(z))
         return NAN;
     const double r = std::fabs(x) - std::fabs(nu);
-    return std::exp(-(r * r) / (s2 + s2)) * (x / s2) *
-           i0_scaled_large(std::fabs(z));
+    const double e = std::exp(-(r * r) / (s2 + s2));
+    if (e == 0) /* (|x| - |nu|)^2 / (2 s2) > 745: the density underflows */
+        return 0.0 * x;
+    return e * (x * i0_scaled_large(std::fabs(z)) / s2);
 }
 
 } // namespace

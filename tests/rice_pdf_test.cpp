@@ -119,6 +119,19 @@ TEST(RicePdfSpecial, Cases) {
     }
 }
 
+// Found by fuzzing: with sigma^2 subnormal, x/sigma^2 alone overflows at
+// x = nu although the density there is 1/(sigma sqrt(2 pi)) (the leading
+// term of I0's expansion; z = x^2/sigma^2 is about 1e298 here).  The
+// subnormal sigma^2 keeps only a few digits, hence the loose tolerance.
+TEST(RicePdfSpecial, TinySigmaStaysFinite) {
+    const double x = -0x1.dbdbdbdbdbdbdp-36, sigma = 0x1.840bdbdbdbdbdp-532;
+    const double got = rice_pdf(x, x, sigma);
+    const double want = 1 / (sigma * std::sqrt(2 * M_PI));
+    EXPECT_TRUE(std::isfinite(got));
+    EXPECT_NEAR(-got, want, 1e-3 * want);
+    EXPECT_EQ(rice_pdf(1.0, 0.5, 1e-100), 0.0); // far out in the tail
+}
+
 TEST(RicePdfSpecial, SignSymmetry) {
     for (double x : {0.3, 2.0, 6.95, 30.0}) {
         const double f = rice_pdf(x, 10, 1.5);

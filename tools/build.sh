@@ -4,7 +4,9 @@
 #   demo  installs what is missing, builds, and prints y = tessary(0.5, 1, 1)
 #         from Octave.
 #   test  installs what is missing, builds the native, Windows and Octave
-#         modules and runs every test.
+#         modules and runs every test; then builds the tests once more with
+#         clang under AddressSanitizer and UBSan, with the fuzz harnesses,
+#         and runs them (each fuzzer for TESSARY_FUZZ_SECONDS, 60).
 #
 # Meant for Debian 12, run as root (or with sudo available).  Packages that
 # are already installed are not installed again, so it is safe to re-run.
@@ -20,6 +22,7 @@ demo_packages=(g++ make cmake octave liboctave-dev)
 test_packages=(
   "${demo_packages[@]}" python3 libgtest-dev libbenchmark-dev libboost-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+  clang libclang-rt-14-dev gnuplot-nox fonts-dejavu-core
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -57,6 +60,11 @@ case "$mode" in
     configure -DTESSARY_TESTS=ON -DTESSARY_BENCH=ON -DTESSARY_WINDOWS=ON -DTESSARY_OCTAVE=ON
     cmake --build "$build" -j "$jobs"
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTESSARY_SANITIZE=ON -DTESSARY_FUZZ=ON -DTESSARY_FUZZ_SECONDS="${TESSARY_FUZZ_SECONDS:-60}" \
+      -DTESSARY_WINDOWS=OFF -DTESSARY_OCTAVE=OFF -DTESSARY_BENCH=OFF
+    cmake --build "$build/sanitize" -j "$jobs"
+    ctest --test-dir "$build/sanitize" -j "$jobs" --output-on-failure --timeout 600
     ;;
   *)
     echo "usage: $0 demo|test" >&2
