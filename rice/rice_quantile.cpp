@@ -37,6 +37,8 @@ constexpr double SCAN_FIRST = 0.2;
 constexpr double SCAN_STEP = 0.2;
 /* The bisection stops once the bracket is no wider than this. */
 constexpr double BRACKET_TOL = 0.0001;
+/* Each bisection step halves the bracket. */
+constexpr double HALVING = 0.5;
 
 } // namespace
 
@@ -68,12 +70,12 @@ double rice_quantile(double p, double nu, double sigma) noexcept {
 
     double lo = hi - SCAN_STEP;
     while (std::fabs(hi - lo) > BRACKET_TOL) {
-        const double half = (hi - lo) * 0.5;
+        const double half = (hi - lo) * HALVING;
         const double mid = lo + half;
         if (!(reached < mid)) /* rice_cdf(mid) < p */
             lo = mid;
         else
             hi = hi - half;
     }
-    return (lo + hi) * 0.5;
+    return (lo + hi) * HALVING;
 }

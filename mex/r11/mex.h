@@ -13,7 +13,7 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 
-typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+typedef enum { mxREAL = 0 } mxComplexity;
 
 /* Raises an error in the host with the given message; never returns. */
 #if defined(__GNUC__)

@@ -49,23 +49,33 @@ unsigned long long bits_of(double x) {
     return bits;
 }
 
-/* Splits a line into at most max words, in place; # ends the line. */
-int split(char *line, char **words, int max) {
-    if (char *hash = std::strchr(line, '#'))
-        *hash = '\0';
-    int n = 0;
-    for (char *w = std::strtok(line, " \t\r\n"); w && n < max; w = std::strtok(nullptr, " \t\r\n"))
-        words[n++] = w;
-    return n;
+/* Words of one call line: nlhs, then the inputs. */
+constexpr int MAX_WORDS = 1 + HOST_MAX_INPUTS;
+struct call_line {
+    char text[1024];
+    char *word[MAX_WORDS];
+};
+
+/* Reads the next line holding a call and splits it into words, in place;
+ * # ends a line.  Returns the number of words, 0 at the end of input. */
+int next_call(call_line *c) {
+    while (std::fgets(c->text, sizeof c->text, stdin)) {
+        if (char *hash = std::strchr(c->text, '#'))
+            *hash = '\0';
+        int n = 0;
+        for (char *w = std::strtok(c->text, " \t\r\n"); w && n < MAX_WORDS;
+             w = std::strtok(nullptr, " \t\r\n"))
+            c->word[n++] = w;
+        if (n > 0)
+            return n;
+    }
+    return 0;
 }
 
 int encode() {
-    char line[1024];
-    char *w[1 + HOST_MAX_INPUTS];
-    while (std::fgets(line, sizeof line, stdin)) {
-        const int n = split(line, w, 1 + HOST_MAX_INPUTS);
-        if (n < 1)
-            continue;
+    call_line c;
+    char **w = c.word;
+    for (int n; (n = next_call(&c)) > 0;) {
         std::printf("%s", w[0]);
         for (int i = 1; i < n; i++) {
             std::fputc(' ', stdout);
@@ -77,12 +87,9 @@ int encode() {
 }
 
 int run(mex_entry entry) {
-    char line[1024];
-    char *w[1 + HOST_MAX_INPUTS];
-    while (std::fgets(line, sizeof line, stdin)) {
-        const int n = split(line, w, 1 + HOST_MAX_INPUTS);
-        if (n < 1)
-            continue;
+    call_line c;
+    char **w = c.word;
+    for (int n; (n = next_call(&c)) > 0;) {
         const int nlhs = std::atoi(w[0]);
         const int nrhs = n - 1;
         if (nlhs < 0 || nlhs > HOST_MAX_OUTPUTS) {
