@@ -1,0 +1,67 @@
+// How many densities a call evaluates, counted by wrapping rice_pdf at link
+// time (fuzz/count_pdf.cpp): each grid point at most once per search, and a
+// search without an answer given up where the sum settles, not later.
+#include "fuzz_bounds.h"
+#include "literal.h"
+#include "rice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+long densities_for(double p, double nu, double sigma) {
+    fuzz_densities = 0;
+    rice_quantile(p, nu, sigma);
+    return fuzz_densities;
+}
+
+// A search whose scan makes K probes sums, once each, the accumulated grid
+// points below its last probe (0.2 added K - 1 times to 0.2): for the
+// median of nu = sigma = 1, K = 8 and 159 points below 1.6.
+TEST(RiceCost, OnePassSearch) {
+    struct Case { double p, nu, sigma; int probes; };
+    const Case cases[] = {
+        {0.5, 1, 1, 8},   {0.99, 1, 1, 18}, {0.0, 1, 1, 1},
+        {1e-9, 1, 1, 1},  {0.5, 10, 1, 51}, {0.5, 0, 100, 589},
+    };
+    for (const Case &c : cases) {
+        double hi = 0.2;
+        for (int k = 1; k < c.probes; k++)
+            hi = hi + 0.2;
+        EXPECT_EQ(densities_for(c.p, c.nu, c.sigma), literal_grid_count(hi))
+            << c.p << " " << c.nu << " " << c.sigma;
+    }
+}
+
+// Without an answer: NaN p costs nothing, a NaN sum one density, and a p
+// above the settled level no more than the walk to where it settles.
+TEST(RiceCost, NoAnswerFoundQuickly) {
+    struct Case { double p, nu, sigma; long at_most; };
+    const Case cases[] = {
+        {NaN, 1, 1, 0},      {0.5, 1, 0, 1},      {0.5, NaN, 1, 1},
+        {1, 0, 1, 900},      {1, 1, 1, 1000},     {2, 10, 1, 2000},
+        {1, 0, 0.1, 100},    {1, 30, 5, 8000},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(std::isnan(rice_quantile(c.p, c.nu, c.sigma)));
+        EXPECT_LE(densities_for(c.p, c.nu, c.sigma), c.at_most)
+            << c.p << " " << c.nu << " " << c.sigma;
+    }
+}
+
+// rice_cdf walks to x or to where the sum settles, whichever comes first.
+TEST(RiceCost, CumulativeStopsWhenSettled) {
+    fuzz_densities = 0;
+    rice_cdf(INFINITY, 1, 1);
+    EXPECT_LE(fuzz_densities, 1000);
+    fuzz_densities = 0;
+    rice_cdf(3.0, 1, 1);
+    EXPECT_EQ(fuzz_densities, 300);
+}
+
+} // namespace
