@@ -30,10 +30,10 @@ def as_double(hexbits):
     return struct.unpack("<d", bytes.fromhex(hexbits)[::-1])[0]
 
 
-def native_outputs(message):
-    """The native host's lines, with its message as the other host has it."""
+def as_other_host(line, message):
+    """A native host line, with its output-count message as the other host has it."""
     native = f"error {len(MSG_OUTPUTS['wine'])} {MSG_OUTPUTS['wine'].hex()}"
-    return lambda line: line.replace(native, f"error {len(message)} {message.hex()}")
+    return line.replace(native, f"error {len(message)} {message.hex()}")
 
 
 def octave_lines(octave, module_dir, calls):
@@ -97,12 +97,13 @@ def main():
         kind = "octave"
         other = octave_lines(a.octave[0], a.octave[1], calls)
     msg = MSG_OUTPUTS[kind]
+    native = [as_other_host(l, msg) for l in native]
     # Octave creates no array of ours; compare the rest of each line.
     strip = (lambda l: l.rsplit(" created=", 1)[0]) if kind == "octave" else (lambda l: l)
-    want = [strip(native_outputs(msg)(l)) for l in native]
+    want = [strip(l) for l in native]
     got = [strip(l) for l in other]
 
-    bad = check_expectations(case_lines, [native_outputs(msg)(l) for l in native], msg)
+    bad = check_expectations(case_lines, native, msg)
     if len(got) != len(want):
         bad.append(f"{kind} gave {len(got)} lines for {len(want)} calls")
     for call, w, g in zip(calls, want, got):
