@@ -3,33 +3,51 @@
  *
  * Method: rectangle rule, sum of 0.01 * rice_pdf(d) over the accumulated
  *   grid points d = 0.01, 0.02, ... strictly below x, summed afresh from
- *   the first point (see rice_sum.h).  The walk stops early once the sum
- *   can no longer change; the result is the same as walking on to x.
+ *   the first point (see rice_sum.h).  The walk starts past the grid
+ *   points whose terms are provably zero, and stops early once the sum
+ *   can no longer change; the result is the same as walking every point
+ *   up to x.
  *
  * Special cases:
  *   x <= 0.01     -> 0, no density evaluated
  *   x = +inf      -> the level the sum settles at (slightly below 1)
  *   x NaN         -> NaN
  *   sigma = 0     -> NaN for x > 0.01
+ *   sigma = +-inf or sigma^2 overflowing -> 0, or NaN for x past the point
+ *                    where the grid stalls (2^47); found without walking
  *
  * Accuracy: bit-identical to the plain loop over rice_pdf for every finite
- *   x; as an integral of the density the rule's error is about
- *   0.01^2 exp(-nu^2/(2 sigma^2)) / (12 sigma^2) in total mass, plus one
- *   grid step's worth of mass in x.
+ *   x whose walk is within the work bound; as an integral of the density
+ *   the rule's error is about 0.01^2 exp(-nu^2/(2 sigma^2)) / (12 sigma^2)
+ *   in total mass, plus one grid step's worth of mass in x.
+ *
+ * Work bound: NaN once the walk would evaluate more than RICE_WALK_MAX
+ *   grid points from its first non-zero term (x about 10^6 past where the
+ *   density leaves 0).
  */
 #include "rice.h"
 #include "rice_sum.h"
+#include "rice_walk.h"
 
 #include <cmath>
 
-double rice_cdf(double x, double nu, double sigma) noexcept {
+double rice_cdf_walk(double x, double nu, double sigma, rice_walk_options opt) noexcept {
     if (std::isnan(x))
         return NAN;
     if (x <= RICE_GRID_FIRST)
         return 0.0;
     rice_sum w;
-    rice_sum_start(&w, nu, sigma);
+    rice_sum_start(&w, nu, sigma, opt.limit);
+    if (opt.shortcuts) {
+        rice_sum_skip_zeros(&w);
+        if (!(w.d < x)) /* every point below x has a zero term */
+            return w.s;
+    }
     while (!rice_sum_step(&w) && w.d < x) {
     }
     return w.s;
+}
+
+double rice_cdf(double x, double nu, double sigma) noexcept {
+    return rice_cdf_walk(x, nu, sigma, RICE_WALK_DEFAULT);
 }

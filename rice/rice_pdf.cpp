@@ -27,6 +27,7 @@
  *   exp() of an argument of up to ~745.
  */
 #include "rice.h"
+#include "rice_pdf_scaled.h"
 
 #include <cmath>
 
@@ -53,6 +54,22 @@ inline double series_term(double pw, double fact) {
     return pw / sq;
 }
 
+/* I0(z) by its power series in m = z^2/4, each term taken afresh from pow;
+ * +inf where a term overflows before the series ends. */
+double i0_series(double m) {
+    double sum = 1.0, fact = 1.0;
+    for (int i = 1; i < SERIES_CAP; i++) {
+        fact = i * fact;
+        const double term = series_term(std::pow(m, i), fact);
+        if (std::isinf(term))
+            return INFINITY;
+        sum = sum + term;
+        if (!(std::fabs(term) >= SERIES_TOL))
+            break;
+    }
+    return sum;
+}
+
 /* e^-z I0(z) for z >= 69 by its asymptotic expansion. */
 double i0_scaled_large(double z) {
     const double u = 1.0 / (8.0 * z);
@@ -65,17 +82,28 @@ double i0_scaled_large(double z) {
     return s / std::sqrt(TWO_PI * z);
 }
 
-/* The density in scaled form, for |z| >= 69 where the series overflows.
- * x * [e^-z I0(z)] is formed before the division by s2: with a tiny sigma
+} // namespace
+
+/* x * [e^-z I0(z)] is formed before the division by s2: with a tiny sigma
  * x/s2 alone may overflow where the density is finite. */
+rice_scaled_factors rice_pdf_scaled_factors(double x, double nu, double s2, double z) noexcept {
+    const double r = std::fabs(x) - std::fabs(nu);
+    rice_scaled_factors f;
+    f.e = std::exp(-(r * r) / (s2 + s2));
+    f.h = x * i0_scaled_large(std::fabs(z)) / s2;
+    return f;
+}
+
+namespace {
+
+/* The density in scaled form, for |z| >= 69 where the series overflows. */
 double pdf_scaled(double x, double nu, double s2, double z) {
     if (std::isinf(z))
         return NAN;
-    const double r = std::fabs(x) - std::fabs(nu);
-    const double e = std::exp(-(r * r) / (s2 + s2));
-    if (e == 0) /* (|x| - |nu|)^2 / (2 s2) > 745: the density underflows */
+    const rice_scaled_factors f = rice_pdf_scaled_factors(x, nu, s2, z);
+    if (f.e == 0) /* (|x| - |nu|)^2 / (2 s2) > 745: the density underflows */
         return 0.0 * x;
-    return e * (x * i0_scaled_large(std::fabs(z)) / s2);
+    return f.e * f.h;
 }
 
 } // namespace
@@ -86,17 +114,13 @@ double rice_pdf(double x, double nu, double sigma) noexcept {
     if (std::fabs(z) >= SERIES_Z_MAX) /* |nu|*x/sigma^2 >= 70 */
         return pdf_scaled(x, nu, s2, z);
 
-    const double m = z * z * 0.25;
-    double sum = 1.0, fact = 1.0;
-    for (int i = 1; i < SERIES_CAP; i++) {
-        fact = i * fact;
-        const double term = series_term(std::pow(m, i), fact);
-        if (std::isinf(term)) /* m^i overflowed: 69.3 <= |z| < 70 */
-            return pdf_scaled(x, nu, s2, z);
-        sum = sum + term;
-        if (!(std::fabs(term) >= SERIES_TOL))
-            break;
-    }
+    const double sum = i0_series(z * z * 0.25);
+    if (std::isinf(sum)) /* m^i overflowed: 69.3 <= |z| < 70 */
+        return pdf_scaled(x, nu, s2, z);
     const double a = (x * x + nu * nu) / (s2 + s2);
     return std::exp(-a) * (x / s2) * sum;
+}
+
+bool rice_pdf_series_whole(double z) noexcept {
+    return !std::isinf(i0_series(z * z * 0.25));
 }

@@ -15,6 +15,8 @@
  *   p NaN or +inf    -> NaN
  *   p above the level where the sum settles (p = 1 among them)  -> NaN
  *   sigma = 0, NaN nu or sigma                                  -> NaN
+ *   p > 0 with sigma = +-inf, sigma^2 overflowing, or every term zero
+ *     up to where the grid stalls (2^47)            -> NaN, without walking
  *
  * Accuracy: the result is the grid point at which the running sum first
  *   reaches p, to within 5e-5; that lies within about 0.01 of the true
@@ -23,10 +25,18 @@
  *   search (tests/rice_quantile_test.cpp).
  *
  * Cost: one density per grid point below the scan's last probe, each
- *   evaluated once; none is kept between calls.
+ *   evaluated once, except the points of the zero prefix, which the walk
+ *   and the scan move past without evaluating (rice_sum.h); none is kept
+ *   between calls.
+ *
+ * Work bound: NaN once the walk would evaluate more than RICE_WALK_MAX
+ *   grid points from its first non-zero term: every answer at most 10^8
+ *   points past that term is found exactly.
  */
 #include "rice.h"
+#include "rice_grid.h"
 #include "rice_sum.h"
+#include "rice_walk.h"
 
 #include <cmath>
 
@@ -42,7 +52,7 @@ constexpr double HALVING = 0.5;
 
 } // namespace
 
-double rice_quantile(double p, double nu, double sigma) noexcept {
+double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options opt) noexcept {
     if (!(p < INFINITY)) /* NaN or +inf: no sum ever reaches it */
         return NAN;
 
@@ -50,10 +60,26 @@ double rice_quantile(double p, double nu, double sigma) noexcept {
      * exactly when the point `reached`, the first at which the sum is
      * >= p, is not below x.  p <= 0 is reached before the first point. */
     rice_sum w;
-    rice_sum_start(&w, nu, sigma);
+    rice_sum_start(&w, nu, sigma, opt.limit);
     double reached = (0.0 >= p) ? -INFINITY : NAN;
     bool final = false;
     double hi = SCAN_FIRST;
+    if (p > 0 && opt.shortcuts) {
+        /* Every probe at or below the walk's new start sees the sum +0 < p
+         * and moves on: the scan resumes at the first probe past it. */
+        rice_sum_skip_zeros(&w);
+        if (hi <= w.d)
+            hi = rice_grid_skip(hi, SCAN_STEP, w.d, nullptr) + SCAN_STEP;
+        if (w.d == RICE_GRID_FIRST) {
+            /* The first point, taken out of the scan's first probe, tells
+             * whether the walk counts its work from its very start. */
+            final = rice_sum_step(&w);
+            if (w.s >= p)
+                reached = RICE_GRID_FIRST;
+            else if (!final && w.s > 0 && rice_reach_bound(nu, sigma, opt.limit) < p)
+                return NAN; /* out of reach within the work bound */
+        }
+    }
     for (;;) {
         while (!final && w.d < hi) {
             const double d = w.d;
@@ -78,4 +104,8 @@ double rice_quantile(double p, double nu, double sigma) noexcept {
             hi = hi - half;
     }
     return (lo + hi) * HALVING;
+}
+
+double rice_quantile(double p, double nu, double sigma) noexcept {
+    return rice_quantile_walk(p, nu, sigma, RICE_WALK_DEFAULT);
 }

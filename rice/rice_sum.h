@@ -17,43 +17,86 @@
  * 2 covers the density's rounding.  A NaN sum is final too, and a grid
  * that no longer advances (d + 0.01 == d) would never reach the end of any
  * walk, so it makes the sum NaN.
+ *
+ * Two things keep every walk short.  rice_sum_skip_zeros moves a fresh
+ * walk past the grid points whose terms are provably +0 (rice_prefix.cpp),
+ * to the same accumulated grid point the plain walk would reach
+ * (rice_grid.cpp); the sum there is the same +0.  And a walk evaluates at
+ * most `limit` grid points from its first non-zero term on (RICE_WALK_MAX
+ * unless a test asks for less); the point past that makes the sum NaN.
  */
 #ifndef TESSARY_RICE_SUM_H
 #define TESSARY_RICE_SUM_H
 
 #include "rice.h"
+#include "rice_grid.h"
 
 #include <cmath>
+#include <cstdint>
 
 /* First grid point, grid step, and the weight of every point. */
 constexpr double RICE_GRID_FIRST = 0.01;
 constexpr double RICE_GRID_STEP = 0.01;
 constexpr double RICE_GRID_WEIGHT = 0.01;
 
+/* Grid points one walk evaluates from its first non-zero term on: an
+ * answer 10^8 points past it, plus the at most 20 points up to the scan's
+ * next probe, with room to spare.  In x that is 10^6 from where the
+ * density first leaves 0. */
+constexpr std::uint64_t RICE_WALK_MAX = 100000000 + 100;
+
+/* Last x such that every grid point at or below it has a zero term
+ * (rice_prefix.cpp); -inf where no such point is proved. */
+double rice_zero_prefix(double nu, double sigma) noexcept;
+
+/* Bound on every sum a walk whose first term is non-zero can reach within
+ * `limit` points, or +inf where none is proved (rice_reach.cpp). */
+double rice_reach_bound(double nu, double sigma, std::uint64_t limit) noexcept;
+
 struct rice_sum {
     double nu, sigma;
-    double falling; /* the density only falls above this point */
-    double d;       /* next grid point, not yet summed */
-    double s;       /* sum over the grid points below d */
+    double falling;      /* the density only falls above this point */
+    double d;            /* next grid point, not yet summed */
+    double s;            /* sum over the grid points below d */
+    std::uint64_t limit; /* points allowed from the first non-zero term */
+    std::uint64_t left;  /* of those, not yet evaluated */
 };
 
 /* Starts the walk before the first grid point, with the sum 0. */
-inline void rice_sum_start(rice_sum *w, double nu, double sigma) {
+inline void rice_sum_start(rice_sum *w, double nu, double sigma,
+                           std::uint64_t limit = RICE_WALK_MAX) {
     w->nu = nu;
     w->sigma = sigma;
     w->falling = std::fabs(nu) + std::fabs(sigma);
     w->d = RICE_GRID_FIRST;
     w->s = 0.0;
+    w->limit = limit;
+    w->left = limit;
+}
+
+/* Moves a fresh walk to the last grid point at or below the zero prefix,
+ * or to the point where the grid stalls if that comes first.  Every point
+ * passed over has a zero term, so the sum stays +0. */
+inline void rice_sum_skip_zeros(rice_sum *w) {
+    const double x = rice_zero_prefix(w->nu, w->sigma);
+    if (x >= w->d)
+        w->d = rice_grid_skip(w->d, RICE_GRID_STEP, x, nullptr);
 }
 
 /* Adds the point w->d to the sum and moves w->d to the next point.
  * Returns true once w->s can no longer change. */
 inline bool rice_sum_step(rice_sum *w) {
+    if (w->left == 0) { /* the work bound */
+        w->s = NAN;
+        return true;
+    }
     const double d = w->d;
     const double t = rice_pdf(d, w->nu, w->sigma) * RICE_GRID_WEIGHT;
     const double s = t + w->s;
     w->s = s;
     w->d = d + RICE_GRID_STEP;
+    if (t != 0 || w->left < w->limit) /* counting from the first non-zero term */
+        w->left--;
     if (std::isnan(s))
         return true;
     if (d > w->falling && s + (t + t) == s) /* past |nu| + |sigma|, settled */

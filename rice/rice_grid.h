@@ -1,0 +1,19 @@
+/*
+ * rice_grid.h - arithmetic on accumulated sequences g, g + c, (g + c) + c,
+ * ... in double arithmetic (internal to the rice library).  The grid of
+ * the sum (c = 0.01) and the probes of the quantile scan (c = 0.2) are two
+ * such sequences.
+ */
+#ifndef TESSARY_RICE_GRID_H
+#define TESSARY_RICE_GRID_H
+
+#include <cstdint>
+
+/* The last element of the sequence g, fl(g + c), fl(fl(g + c) + c), ...
+ * that is <= target, or the element where the sequence stops advancing
+ * (fl(e + c) == e) if that comes first; g itself if fl(g + c) > target.
+ * *steps, if not null, receives the number of additions from g to it.
+ * Requires 0 < c and 0 < g <= target. */
+double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) noexcept;
+
+#endif

@@ -1,0 +1,188 @@
+/*
+ * rice_zero_prefix(nu, sigma)
+ *
+ * Method: returns X such that every grid point 0 < d <= X has the term
+ *   fl(rice_pdf(d) * 0.01) == +0, so that a walk may move past those
+ *   points without evaluating them.  Far below nu the factor
+ *   exp(-(x - nu)^2 / 2 sigma^2) underflows and the density rises up to
+ *   its mode; X is found by bisection on doubles, with each candidate
+ *   proved by one of the two arguments below, evaluated in the same
+ *   double expressions as rice_pdf.  X is also kept <= |nu|, below the
+ *   point |nu| + |sigma| past which the walk may settle.
+ *
+ * Special cases:
+ *   sigma^2 = +inf, nu^2 finite  -> +inf (every density is 0 * x / inf)
+ *   sigma^2 = +inf, nu^2 = +inf  -> -inf (the first density is NaN)
+ *   sigma = 0, NaN or infinite nu or sigma -> -inf
+ *   no provable zero prefix      -> -inf
+ *
+ * Assumption: the library's exp is monotone (non-decreasing).  Both
+ *   arguments compare exp at two arguments; neither relies on where exp
+ *   underflows, nor on its accuracy.
+ *
+ * Notation: s2 = fl(sigma^2), z(x) = fl(fl(|nu| x) / s2), as in rice_pdf.
+ *   Each of fl(|nu| x), /s2, fl(x - |nu|), r^2, /(2 s2) is monotone in its
+ *   operands (round-to-nearest is monotone), so z(x) is non-decreasing in
+ *   x, and for 0 < x <= |nu| the scaled exponent
+ *   q(x) = fl(fl(r^2) / fl(2 s2)), r = fl(x - |nu|), is non-increasing.
+ *
+ * Series points (rice_pdf's power series runs to its end).
+ *   The value is fl(fl(exp(-a) * fl(x / s2)) * sum), with
+ *   a = fl(fl(fl(x^2) + fl(nu^2)) / fl(2 s2)) >= A0 = fl(fl(nu^2) / fl(2 s2))
+ *   by monotonicity.  If exp(-A0) == +0 then exp(-a) == +0 (monotone exp),
+ *   and the value is +0 as long as x/s2 and sum are finite: sum is below
+ *   I0(70) < 1e30, and x/s2 is checked at the last series point below X
+ *   (it grows with x).
+ *   Which points run the series to its end: if it does at x0 (z < 70, no
+ *   pow(m, i) overflowing before a term falls below 1e-8), it does at
+ *   every x <= x0, pow being monotone in its base: m(x) <= m(x0), so every
+ *   pow(m, i) up to x0's last index stays finite, and the term at that
+ *   index, no larger than x0's, is below 1e-8 already.  So these points
+ *   form a prefix, found by bisection.  Below z = 69 the series certainly
+ *   runs to its end (its last term is at i <= 100, as term_100 < 1e-8 at
+ *   z = 69, and m^100 = (69^2/4)^100 < 1e308): every scaled point has
+ *   z >= 69.
+ *
+ * Scaled points (z >= 69, through the scaled form: fl(e * h), or 0 * x
+ *   where e == 0; see rice_pdf_scaled.h).  Claim: if at some x0 <= |nu|
+ *   with 69 <= z(x0) < inf either e(x0) == 0, or e(x0) <= 2^-60, h(x0)
+ *   lies in [2^-900, inf) and, with E = e(x0) 2^1074 (exact) and
+ *   h' = fl(h(x0) (1 + 2^-44)) >= h(x0) (1 + 2^-45),
+ *       fl(E h') <= 49.5 (1 - 2^-50),
+ *   then every scaled point x <= x0 has a zero term.
+ *   - e: e(x) = exp(-q(x)) <= e(x0) for x <= x0 (q non-increasing, exp
+ *     monotone).  If e(x0) == 0 every such point returns 0 * x = +0.
+ *   - h: mathematically h = phi(x) / s2 with phi(x) = x B(nu x / s2) and
+ *     B(z) = S(1/8z) / sqrt(2 pi z), S the 12-term expansion, whose
+ *     coefficients c_k are positive.  phi = (s2/nu) psi(z) with
+ *     psi(z) = sqrt(z / 2 pi) S(u), u = 1/(8z) <= 1/552, and
+ *     psi'(z) = z^-1/2 (2 pi)^-1/2 sum_k c_k u^k (1/2 - k): the k = 0 term
+ *     1/2 dominates the rest (c_1 u = u, the others smaller still), so phi
+ *     increases with x.  The computed h(x) is phi(x)/s2 (1 + theta(x)):
+ *     z carries a relative 2^-52, which moves B by at most half that
+ *     (|z B'/B| <= 1/2 + u); i0_scaled_large makes about 40 roundings
+ *     (1/(8z), 11 terms of 2 each, 11 sums, 2pi z, sqrt, division) and h
+ *     two more, all on normal numbers when h >= 2^-900 (x >= 0.01 and
+ *     B >= 1e-155 keep x B normal).  So |theta| < 50 * 2^-53 < 2^-47, and
+ *     for x <= x0: h(x) <= phi(x0)/s2 (1 + 2^-47)
+ *                       <= h(x0) (1 + 2^-47)/(1 - 2^-47) < h(x0) (1 + 2^-45).
+ *   - product: e(x) h(x) < e(x0) h(x0) (1 + 2^-45) <= 2^-1074 E h'
+ *     <= 2^-1074 fl(E h') / (1 - 2^-53) < 49.5 * 2^-1074, so the density,
+ *     its rounding, is at most 49 * 2^-1074, and the term
+ *     fl(49 * 2^-1074 * 0.01) = fl(0.49... * 2^-1074) = +0: below half the
+ *     least subnormal (fl(0.01) exceeds 0.01 by 2.1e-19 only).  A density
+ *     of 50 * 2^-1074 gives a non-zero term, so the bound is tight: the
+ *     first point past x0 has a non-zero term unless the density moves by
+ *     less than a relative 2^-44 from one grid point to the next.
+ *   - e > 2^-60 would need h < 49.5 * 2^-1014 < 2^-900: not covered.
+ *
+ * Prefix.  If exp(-A0) == 0, every series point is zero and so is every
+ *   scaled point below the scaled bound X_C: X = max(X_S, X_C), X_S the
+ *   last point whose series runs to its end.  Otherwise series points may
+ *   be non-zero, and X = X_C only when every grid point is scaled
+ *   (z(0.01) >= 70); else there is no prefix.
+ *
+ * Cost: a few bisections of [0.01, 2^48] down to a grid step, about 55
+ *   steps each; those for X_S evaluate the series (about 1.5 us) only
+ *   while the bracket lies in 69 <= z < 70.  The walk lands within a grid
+ *   point or two of its first non-zero term.
+ */
+#include "rice.h"
+#include "rice_pdf_scaled.h"
+#include "rice_sum.h"
+
+#include <cmath>
+
+namespace {
+
+/* Below this z the series runs to its end (see above). */
+constexpr double Z_SERIES_WHOLE = 69.0;
+/* From this z on rice_pdf takes the scaled form at once. */
+constexpr double Z_SCALED = 70.0;
+/* e above this cannot meet the scaled test with h >= H_MIN. */
+constexpr double E_MAX = 0x1p-60;
+/* Least h for which the rounding argument above holds. */
+constexpr double H_MIN = 0x1p-900;
+/* 2^1074: scales e, subnormal or small, to an integer-valued double. */
+constexpr int E_SCALE = 1074;
+/* h is raised by this to cover h's wobble over x <= x0. */
+constexpr double H_WOBBLE = 1 + 0x1p-44;
+/* E h' at most this: the density stays below 49.5 * 2^-1074. */
+constexpr double EH_MAX = 49.5 * (1 - 0x1p-50);
+/* Beyond every grid point: the grid stalls at 2^47. */
+constexpr double GRID_END = 0x1p48;
+/* Bisections for the prefix's end stop once the bracket is no wider than
+ * a grid step. */
+constexpr double RESOLUTION = RICE_GRID_STEP;
+
+/* A point in [lo, hi) at which pred holds, no further than `resolution`
+ * (or one double) from a point where it fails, given pred(lo) and
+ * !pred(hi).  pred need not be monotone; the result is always a point
+ * where it holds. */
+template <class Pred> double last_true(double lo, double hi, double resolution, Pred pred) {
+    while (hi - lo > resolution) {
+        const double mid = lo + (hi - lo) * 0.5;
+        if (!(mid > lo && mid < hi)) /* adjacent doubles */
+            break;
+        if (pred(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+/* The end of the prefix of [from, GRID_END] on which pred holds, or -inf. */
+template <class Pred> double prefix_end(double from, double resolution, Pred pred) {
+    if (!pred(from))
+        return -INFINITY;
+    if (pred(GRID_END))
+        return GRID_END;
+    return last_true(from, GRID_END, resolution, pred);
+}
+
+} // namespace
+
+double rice_zero_prefix(double nu, double sigma) noexcept {
+    const double s2 = sigma * sigma;
+    const double anu = std::fabs(nu);
+    if (s2 == INFINITY) /* z = 0, a = 0 and x/s2 = 0 while nu^2 is finite */
+        return (nu * nu < INFINITY) ? INFINITY : -INFINITY;
+    if (!(s2 > 0) || !(anu < INFINITY))
+        return -INFINITY;
+
+    auto z_of = [&](double x) { return (anu * x) / s2; };
+    auto series_whole = [&](double x) {
+        const double z = z_of(x);
+        return z < Z_SCALED && (z < Z_SERIES_WHOLE || rice_pdf_series_whole(z));
+    };
+    auto scaled_zero = [&](double x) {
+        const double z = z_of(x);
+        if (!(x <= anu && z >= Z_SERIES_WHOLE && z < INFINITY))
+            return false;
+        const rice_scaled_factors f = rice_pdf_scaled_factors(x, nu, s2, z);
+        if (f.e == 0)
+            return true;
+        if (!(f.e <= E_MAX && f.h >= H_MIN && f.h < INFINITY))
+            return false;
+        return std::ldexp(f.e, E_SCALE) * (f.h * H_WOBBLE) <= EH_MAX;
+    };
+
+    const double first = RICE_GRID_FIRST;
+    double x = -INFINITY;
+    const double a0 = (nu * nu) / (s2 + s2);
+    if (std::exp(-a0) == 0) { /* every series point is +0 */
+        const double xs = prefix_end(first, RESOLUTION, series_whole);
+        /* The scaled test starts where z reaches 69; the points before it
+         * all run the series to its end. */
+        const double x69 = prefix_end(first, 0.0, [&](double t) { return z_of(t) < Z_SERIES_WHOLE; });
+        const double from = (x69 == -INFINITY) ? first : std::nextafter(x69, INFINITY);
+        const double xc = (from <= GRID_END) ? prefix_end(from, RESOLUTION, scaled_zero) : -INFINITY;
+        x = std::fmax(xs, xc);
+        if (!(std::fmin(x, xs) / s2 < INFINITY)) /* x/s2 finite at series points */
+            x = -INFINITY;
+    } else if (z_of(first) >= Z_SCALED) { /* every point is scaled */
+        x = prefix_end(first, RESOLUTION, scaled_zero);
+    }
+    return std::fmin(x, anu);
+}
