@@ -4,8 +4,8 @@ HOME of its own: pkg install -local, pkg load, then checks the functions,
 their help, `test tessary` and `pkg list`, and that pkg uninstall takes the
 functions away.
 
-  octave_package.py --octave OCTAVE --tarball TGZ --native HOST --cases FILE
-                    --help-dir DIR --functions NAME...
+  octave_package.py --octave OCTAVE --tarball TGZ --version VERSION
+                    --native HOST --cases FILE --help-dir DIR --functions NAME...
 
 The calls of the case file go through the installed tessary and through the
 native test host, and must give the same bytes.  tessary_batch, when among
@@ -69,6 +69,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--octave", required=True)
     ap.add_argument("--tarball", required=True)
+    ap.add_argument("--version", required=True)
     ap.add_argument("--native", required=True)
     ap.add_argument("--cases", required=True)
     ap.add_argument("--help-dir", required=True)
@@ -91,7 +92,7 @@ def main():
                          "end")
         listed = [l.split(" ", 4)[1:] for l in where if l.startswith("list tessary ")]
         pkg_dir = os.path.join(home, ".local", "share")
-        if (len(listed) != 1 or listed[0][:3] != ["tessary", "1.0.0", "1"]
+        if (len(listed) != 1 or listed[0][:3] != ["tessary", a.version, "1"]
                 or not listed[0][3].startswith(pkg_dir)):
             bad.append(f"pkg list after pkg load: {listed}")
         for f, path in zip(a.functions, where):
@@ -131,11 +132,11 @@ def main():
         left = octave(a.octave, "pkg load tessary\npkg uninstall -local tessary\n"
                       + "".join(f"printf('{f} %d\\n', exist('{f}'));" for f in a.functions))
         after = octave(a.octave, "l = pkg('list');\n"
-                       "printf('%d packages\\n', sum(cellfun(@(d) strcmp(d.name, 'tessary'), l)));\n"
+                       "printf('tessary listed %d\\n', sum(cellfun(@(d) strcmp(d.name, 'tessary'), l)));\n"
                        "try\n  pkg load tessary\n  disp('loaded')\ncatch\nend\n"
                        + "".join(f"printf('{f} %d\\n', exist('{f}'));" for f in a.functions))
         gone = [f"{f} 0" for f in a.functions]
-        if left != gone or after != ["0 packages"] + gone:
+        if left != gone or after != ["tessary listed 0"] + gone:
             bad.append("after pkg uninstall: " + " | ".join(left + after))
         if listed and os.path.exists(listed[0][3]):
             bad.append(f"pkg uninstall left {listed[0][3]}")
