@@ -27,3 +27,45 @@
 %      hist(y, 60)
 %
 %   TESSARY takes exactly three inputs and gives exactly one output.
+
+%!test
+%! ## p, nu, sigma, and the bits of tessary (p, nu, sigma) in the native build.
+%! cases = {
+%!   0.5,                  1,    1,    "3ff7ae3333333335"   # 1.48
+%!   0.1,                  0,    1,    "3fdd70cccccccccf"   # 0.46
+%!   0.9,                  2,    0.5,  "4005851999999998"   # 2.69
+%!   0.99,                 1,    1,    "400ca3e66666666a"   # 3.58
+%!   0.5,                  10,   1,    "4024199333333332"   # 10.05
+%!   0.3,                  3,    0.7,  "4005c28000000000"   # the signs of nu and
+%!   0.3,                  -3,   -0.7, "4005c28000000000"   # sigma do not matter
+%!   0,                    1,    1,    "3f0999999999999a"   # 0.2/2^12 for p <= 0
+%!   -Inf,                 1,    1,    "3f0999999999999a"
+%!   0.98904856443969169,  0,    1,    "4007ffe666666668"   # p the sum at 3.0: 3.0
+%!   0.9890485644396918,   0,    1,    "4008148000000002"   # one ulp above: 3.01
+%!   0.99999166662500127,  0,    1,    "4020b85333333332"   # the sum's last value
+%!   0.99999166662500139,  0,    1,    "7ff8000000000000"   # one ulp above: NaN
+%!   1,                    1,    1,    "7ff8000000000000"
+%!   Inf,                  1,    1,    "7ff8000000000000"
+%!   NaN,                  1,    1,    "7ff8000000000000"
+%!   0.5,                  1,    0,    "7ff8000000000000"
+%!   0.5,                  NaN,  1,    "7ff8000000000000"
+%! };
+%! for k = 1:rows (cases)
+%!   [p, nu, sigma, bits] = cases{k, :};
+%!   y = tessary (p, nu, sigma);
+%!   assert (strcmp (num2hex (y), bits), "tessary (%.17g, %g, %g) = %s, not %s",
+%!           p, nu, sigma, num2hex (y), bits);
+%! endfor
+
+%!assert (class (tessary (0.5, 1, 1)), "double")
+%!assert (size (tessary (0.5, 1, 1)), [1 1])
+%!assert (isreal (tessary (0.5, 1, 1)))
+
+## The input count is checked first, then the output count.
+%!error <Sao necessarias 3 variaves de entrada\.$> y = tessary ()
+%!error <Sao necessarias 3 variaves de entrada\.$> y = tessary (0.5, 1)
+%!error <Sao necessarias 3 variaves de entrada\.$> y = tessary (0.5, 1, 1, 1)
+%!error <Sao necessarias 3 variaves de entrada\.$> tessary (0.5, 1)
+%!error <Sao necessarias 3 variaves de entrada\.$> [y, z] = tessary (0.5, 1, 1, 1)
+%!error <É necessario 1 variavel de saida\.$> tessary (0.5, 1, 1)
+%!error <É necessario 1 variavel de saida\.$> [y, z] = tessary (0.5, 1, 1)

@@ -36,9 +36,10 @@ def as_other_host(line, message):
     return line.replace(native, f"error {len(message)} {message.hex()}")
 
 
-def octave_lines(octave, module_dir, calls):
-    """Each call made in Octave, printed in the host's line format."""
-    script = [f"addpath('{module_dir}');"]
+def octave_lines(octave, setup, calls):
+    """Each call made in Octave after the statements setup (which put
+    tessary on the path), printed in the host's line format."""
+    script = [setup]
     for call in calls:
         nlhs, *args = call.split()
         ins = ", ".join(f"hex2num('{a}')" for a in args)
@@ -76,26 +77,19 @@ def check_expectations(case_lines, native, msg_outputs):
     return bad
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--native", required=True)
-    ap.add_argument("--cases", required=True)
-    ap.add_argument("--wine", nargs=2, metavar=("WINE", "MATLAB_EXE"))
-    ap.add_argument("--octave", nargs=2, metavar=("OCTAVE", "MODULE_DIR"))
-    a = ap.parse_args()
-
-    with open(a.cases) as f:
+def read_cases(path, native_host):
+    """The call lines of a case file, their hex form, and the native host's
+    line for each."""
+    with open(path) as f:
         case_lines = [l for l in f if l.split("#")[0].strip()]
-    calls = run([a.native, "encode"], "".join(case_lines))
-    native = run([a.native], "\n".join(calls) + "\n")
-    if a.wine:
-        wine, exe = a.wine
-        kind = "wine"
-        other = run([wine, exe, os.path.join(os.path.dirname(exe), "tessary.dll")],
-                    "\n".join(calls) + "\n", cwd=os.path.dirname(exe))
-    else:
-        kind = "octave"
-        other = octave_lines(a.octave[0], a.octave[1], calls)
+    calls = run([native_host, "encode"], "".join(case_lines))
+    native = run([native_host], "\n".join(calls) + "\n")
+    return case_lines, calls, native
+
+
+def differences(case_lines, calls, native, other, kind):
+    """Where the other host's lines differ from the native host's, and where
+    the native lines miss their "# expect" note."""
     msg = MSG_OUTPUTS[kind]
     native = [as_other_host(l, msg) for l in native]
     # Octave creates no array of ours; compare the rest of each line.
@@ -109,9 +103,30 @@ def main():
     for call, w, g in zip(calls, want, got):
         if w != g:
             bad.append(f"call {call}: native {w!r}, {kind} {g!r}")
+    return bad
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--native", required=True)
+    ap.add_argument("--cases", required=True)
+    ap.add_argument("--wine", nargs=2, metavar=("WINE", "MATLAB_EXE"))
+    ap.add_argument("--octave", nargs=2, metavar=("OCTAVE", "MODULE_DIR"))
+    a = ap.parse_args()
+
+    case_lines, calls, native = read_cases(a.cases, a.native)
+    if a.wine:
+        wine, exe = a.wine
+        kind = "wine"
+        other = run([wine, exe, os.path.join(os.path.dirname(exe), "tessary.dll")],
+                    "\n".join(calls) + "\n", cwd=os.path.dirname(exe))
+    else:
+        kind = "octave"
+        other = octave_lines(a.octave[0], f"addpath('{a.octave[1]}');", calls)
+    bad = differences(case_lines, calls, native, other, kind)
     for b in bad:
         print(b)
-    print(f"{len(want)} calls compared, {len(bad)} differences")
+    print(f"{len(calls)} calls compared, {len(bad)} differences")
     return 1 if bad else 0
 
 
