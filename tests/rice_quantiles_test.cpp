@@ -123,9 +123,10 @@ TEST(RiceQuantiles, NoLevelsNoArrays) {
 // The working memory refused at each request in turn, until the call gets
 // all it asks for: each refusal returns false, every refused or finished
 // call leaves nothing allocated, and once it succeeds the results are
-// right.  No levels need no memory.
+// right.  No levels need no memory.  Enough levels that no small buffer
+// of the core's own could hold them.
 TEST(RiceQuantiles, MemoryRefused) {
-    const std::vector<double> p = join(MIXED, edges(2, 1));
+    const std::vector<double> p = join(join(MIXED, edges(2, 1)), draws(2000));
     const std::size_t n = p.size();
     std::vector<double> y(n);
     int granted = 0;
