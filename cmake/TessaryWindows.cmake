@@ -1,10 +1,11 @@
-# Everything specific to the mingw-w64 build of the Windows module:
-#   tessary.dll   the MEX module, exporting mexFunction @1 (mex/tessary.def),
-#                 its string table (mex/tessary.rc), importing the host's
-#                 four calls from matlab.exe through an import library that
-#                 dlltool makes from mex/matlab.def;
-#   matlab.exe    the test host that loads it (tests/host).
-# Both link their runtime statically, so the module needs nothing but
+# Everything specific to the mingw-w64 build of the Windows modules:
+#   NAME.dll      a MEX module (tessary, tessary_batch), exporting
+#                 mexFunction @1 (mex/NAME.def), with the one string table
+#                 (mex/tessary.rc), importing the host calls it uses from
+#                 matlab.exe through an import library that dlltool makes
+#                 from mex/matlab.def;
+#   matlab.exe    the test host that loads them (tests/host).
+# All link their runtime statically, so a module needs nothing but
 # matlab.exe, KERNEL32.dll and msvcrt.dll.
 enable_language(RC)
 set(TESSARY_WINDOWS_OUT ${CMAKE_BINARY_DIR}/bin)
@@ -18,15 +19,15 @@ add_custom_command(OUTPUT ${_matlab_imp}
   COMMENT "Import library for matlab.exe")
 add_custom_target(matlab_imports DEPENDS ${_matlab_imp})
 
-# tessary_windows_module(target sources...): the DLL.
+# tessary_windows_module(target sources...): the DLL target.dll.
 function(tessary_windows_module target)
   add_library(${target} SHARED ${ARGN}
-    ${PROJECT_SOURCE_DIR}/mex/tessary.def ${PROJECT_SOURCE_DIR}/mex/tessary.rc)
+    ${PROJECT_SOURCE_DIR}/mex/${target}.def ${PROJECT_SOURCE_DIR}/mex/tessary.rc)
   add_dependencies(${target} matlab_imports)
   target_link_libraries(${target} PRIVATE ${_matlab_imp})
   target_link_options(${target} PRIVATE ${TESSARY_STATIC_RUNTIME})
   set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME tessary
+    PREFIX "" OUTPUT_NAME ${target}
     RUNTIME_OUTPUT_DIRECTORY ${TESSARY_WINDOWS_OUT})
 endfunction()
 

@@ -1,4 +1,4 @@
-% rice_sampling.m - draws Rice-distributed values with tessary by
+% rice_sampling.m - draws Rice-distributed values with tessary_batch by
 % inverse-transform sampling, plots their histograms over the exact density,
 % and prints the Kolmogorov-Smirnov distance of each sample from the exact
 % distribution.
@@ -6,7 +6,7 @@
 %   octave-cli rice_sampling.m [N [PNG]]
 %
 % N draws per parameter set (20000), PNG the picture to write
-% (rice_sampling.png beside this script); tessary must be on the path.
+% (rice_sampling.png beside this script); tessary_batch must be on the path.
 1;
 
 function f = rice_density(x, nu, sigma)
@@ -42,10 +42,8 @@ ks = zeros(rows(params), 1);
 samples = cell(rows(params), 1);
 for k = 1:rows(params)
   nu = params(k, 1); sigma = params(k, 2);
-  y = zeros(n, 1);
-  for i = 1:n
-    y(i) = tessary(rand, nu, sigma);
-  end
+  % The same uniforms, in the same order, as n calls of rand.
+  y = tessary_batch(rand(n, 1), nu, sigma);
   samples{k} = y;
   ks(k) = ks_distance(y, nu, sigma);
   printf('nu = %g, sigma = %g: %d draws, KS distance %.4f (sqrt(n) * KS = %.2f)\n', ...
@@ -55,9 +53,13 @@ end
 warning('off', 'all');
 graphics_toolkit('gnuplot');
 fig = figure('visible', 'off');
+% One band of the figure per panel: room below each for its tick labels
+% and x-axis label, and above it for its title, so neither runs into the
+% panel next to it.
+band = 1 / rows(params);
 for k = 1:rows(params)
   nu = params(k, 1); sigma = params(k, 2); y = samples{k};
-  subplot(rows(params), 1, k);
+  axes('position', [0.12, 1 - k * band + 0.3 * band, 0.82, 0.52 * band]);
   % The draws are grid points 0.01 apart: bins of whole grid steps, with
   % edges between grid points, keep every bin's share of points even.
   width = 0.01 * max(1, round(sigma / 6 / 0.01));
@@ -71,6 +73,7 @@ for k = 1:rows(params)
   hold off;
   xlim([edges(1) edges(end)]);
   title(sprintf('nu = %g, sigma = %g: KS %.4f', nu, sigma, ks(k)));
+  xlabel('y');
   ylabel('density');
 end
 print(fig, '-dpngcairo', '-S1200,1500', png);

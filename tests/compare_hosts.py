@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Runs the calls of a case file through the native test host and another
 host (the Windows module under Wine, or Octave), and checks that both give
-the same bytes: the same messages and bit-identical results.  Also checks
-each line's "# expect" note against the native results.
+the same bytes: the same messages, the same sizes and bit-identical
+results.  Also checks each line's "# expect" note against the native
+results.  --function names the module (tessary unless given); with
+--dirty-truths the Windows host returns its truth values with garbage above
+their low byte.
 
-  compare_hosts.py --native HOST --cases FILE --wine WINE MATLAB_EXE
-  compare_hosts.py --native HOST --cases FILE --octave OCTAVE MODULE_DIR
+  compare_hosts.py --native HOST --cases FILE [--function NAME] [--dirty-truths]
+                   --wine WINE MATLAB_EXE
+  compare_hosts.py --native HOST --cases FILE [--function NAME] --octave OCTAVE MODULE_DIR
 """
 import argparse
 import os
@@ -14,6 +18,7 @@ import subprocess
 import sys
 
 MSG_INPUTS = b"Sao necessarias 3 variaves de entrada."
+MSG_NOT_REAL_DOUBLE = b"O argumento p deve ser uma matriz real de doubles."
 MSG_OUTPUTS = {"wine": b"\xc9 necessario 1 variavel de saida.",
                "octave": b"\xc3\x89 necessario 1 variavel de saida."}
 
@@ -36,42 +41,81 @@ def as_other_host(line, message):
     return line.replace(native, f"error {len(message)} {message.hex()}")
 
 
-def octave_lines(octave, setup, calls):
-    """Each call made in Octave after the statements setup (which put
-    tessary on the path), printed in the host's line format."""
+# How Octave makes an array of each class of the host's array words from
+# its real parts, x.
+OCTAVE_CLASSES = {
+    "double": "{x}", "complex": "complex({x}, ones(size({x})))", "sparse": "sparse({x})",
+    "single": "single({x})", "int32": "int32({x})", "uint8": "uint8({x})",
+    "char": "char({x})", "logical": "logical({x})", "cell": "num2cell({x})",
+    "struct": "struct('p', num2cell({x}))",
+}
+
+
+def octave_input(word):
+    """An Octave expression for one input word of the host's call lines."""
+    if ":" not in word:
+        return f"hex2num('{word}')"
+    cls, dims, values = word.split(":")
+    dims = "[" + dims.replace("x", " ") + "]"
+    if values:
+        rows = ";".join(f"'{v}'" for v in values.split(","))
+        x = f"reshape(hex2num([{rows}]), {dims})"
+    else:
+        x = f"zeros({dims})"
+    return OCTAVE_CLASSES[cls].format(x=x)
+
+
+def octave_lines(octave, setup, function, calls):
+    """Each call made in Octave after the statements setup (which put the
+    function on the path), printed in the host's line format."""
     script = [setup]
     for call in calls:
         nlhs, *args = call.split()
-        ins = ", ".join(f"hex2num('{a}')" for a in args)
+        ins = ", ".join(octave_input(a) for a in args)
         outs = {"0": "", "1": "y = ", "2": "[y, z] = "}[nlhs]
         script.append(
             "try\n"
-            f"  {outs}tessary({ins});\n"
-            "  printf('ok %dx%d %s created=1\\n', rows(y), columns(y), num2hex(y));\n"
+            f"  {outs}{function}({ins});\n"
+            "  if isempty(y), b = '-'; else b = strjoin(cellstr(num2hex(y(:)))', ','); end\n"
+            "  printf('ok %dx%d %s created=1\\n', rows(y), columns(y), b);\n"
             "catch err\n"
             # Octave puts the function's name before the module's message.
-            "  m = uint8(regexprep(err.message, '^tessary: ', ''));\n"
+            f"  m = uint8(regexprep(err.message, '^{function}: ', ''));\n"
             "  printf('error %d %s created=0\\n', numel(m), lower(reshape(dec2hex(m, 2)', 1, [])));\n"
             "end")
     return run([octave, "--no-gui", "--norc", "--no-history", "--quiet", "--eval",
                 "\n".join(script)], "")
 
 
+def error_words(message):
+    return ["error", str(len(message)), message.hex()]
+
+
 def check_expectations(case_lines, native, msg_outputs):
+    """Each "# expect" note: inputs / outputs / p (the message for the input
+    count, the output count, or a P that is not a real double matrix), nan
+    (every element NaN), near V (a 1-by-1 result within 6e-5 of V), size
+    RxC (a result of that size)."""
     bad = []
     expects = [l.partition("# expect")[2].split() for l in case_lines]
     for exp, line in zip(expects, native):
         if not exp:
             continue
         word = line.split()
+        values = ([as_double(v) for v in word[2].split(",")]
+                  if word[0] == "ok" and word[2] != "-" else [])
         if exp[0] == "inputs":
-            ok = word[:3] == ["error", "38", MSG_INPUTS.hex()]
+            ok = word[:3] == error_words(MSG_INPUTS)
         elif exp[0] == "outputs":
-            ok = word[:3] == ["error", str(len(msg_outputs)), msg_outputs.hex()]
+            ok = word[:3] == error_words(msg_outputs)
+        elif exp[0] == "p":
+            ok = word[:3] == error_words(MSG_NOT_REAL_DOUBLE)
         elif exp[0] == "nan":
-            ok = word[0] == "ok" and as_double(word[2]) != as_double(word[2])
+            ok = word[0] == "ok" and all(v != v for v in values)
+        elif exp[0] == "size":
+            ok = word[:2] == ["ok", exp[1]]
         else:
-            ok = word[:2] == ["ok", "1x1"] and abs(as_double(word[2]) - float(exp[1])) < 6e-5
+            ok = word[:2] == ["ok", "1x1"] and abs(values[0] - float(exp[1])) < 6e-5
         if not ok:
             bad.append(f"expected {' '.join(exp)}: {line}")
     return bad
@@ -110,6 +154,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", required=True)
     ap.add_argument("--cases", required=True)
+    ap.add_argument("--function", default="tessary")
+    ap.add_argument("--dirty-truths", action="store_true")
     ap.add_argument("--wine", nargs=2, metavar=("WINE", "MATLAB_EXE"))
     ap.add_argument("--octave", nargs=2, metavar=("OCTAVE", "MODULE_DIR"))
     a = ap.parse_args()
@@ -118,11 +164,13 @@ def main():
     if a.wine:
         wine, exe = a.wine
         kind = "wine"
-        other = run([wine, exe, os.path.join(os.path.dirname(exe), "tessary.dll")],
+        dirty = ["--dirty-truths"] if a.dirty_truths else []
+        dll = os.path.join(os.path.dirname(exe), a.function + ".dll")
+        other = run([wine, exe, *dirty, dll],
                     "\n".join(calls) + "\n", cwd=os.path.dirname(exe))
     else:
         kind = "octave"
-        other = octave_lines(a.octave[0], f"addpath('{a.octave[1]}');", calls)
+        other = octave_lines(a.octave[0], f"addpath('{a.octave[1]}');", a.function, calls)
     bad = differences(case_lines, calls, native, other, kind)
     for b in bad:
         print(b)

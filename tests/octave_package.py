@@ -101,7 +101,7 @@ def main():
 
         # The calls, bit for bit against the native host.
         case_lines, calls, native = compare_hosts.read_cases(a.cases, a.native)
-        other = compare_hosts.octave_lines(a.octave, "pkg load tessary", calls)
+        other = compare_hosts.octave_lines(a.octave, "pkg load tessary", "tessary", calls)
         bad += compare_hosts.differences(case_lines, calls, native, other, "octave")
         if "tessary_batch" in a.functions:
             ps, cases = batch_cases(calls, a.native)

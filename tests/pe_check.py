@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
-"""Checks the PE tables of the built tessary.dll: its one export, its
-imports from matlab.exe, the DLLs it depends on, and its resources.
+"""Checks the PE tables of a built module, tessary.dll or tessary_batch.dll:
+its one export, its imports from matlab.exe, the DLLs it depends on, and
+its resources.
 
-  pe_check.py --objdump OBJDUMP --windres WINDRES tessary.dll
+  pe_check.py --objdump OBJDUMP --windres WINDRES MODULE.dll
 """
 import argparse
+import os
 import re
 import subprocess
 import sys
 
-HOST_CALLS = {"mexErrMsgTxt", "mxGetPr", "mxGetScalar", "mxCreateDoubleMatrix"}
+# Each module's imports from matlab.exe, exactly.
+SCALAR_CALLS = {"mexErrMsgTxt", "mxGetPr", "mxGetScalar", "mxCreateDoubleMatrix"}
+HOST_CALLS = {
+    "tessary.dll": SCALAR_CALLS,
+    "tessary_batch.dll": SCALAR_CALLS | {"mxGetM", "mxGetN", "mxIsDouble", "mxIsComplex",
+                                         "mxIsSparse"},
+}
 ALLOWED_DLLS = {"matlab.exe", "kernel32.dll", "msvcrt.dll"}
 
 
@@ -19,13 +27,14 @@ def main():
     ap.add_argument("--windres", required=True)
     ap.add_argument("dll")
     a = ap.parse_args()
+    module = os.path.basename(a.dll)
     dump = subprocess.run([a.objdump, "-p", a.dll], capture_output=True, text=True,
                           check=True).stdout
     bad = []
 
     # Export directory: the module's own name, and one entry.
     m = re.search(r"^Name\s+\S+\s+(\S+)", dump, re.M)
-    if not m or m.group(1) != "tessary.dll":
+    if not m or m.group(1) != module:
         bad.append(f"export directory name: {m and m.group(1)}")
     ordinals = re.findall(r"^\s+\[\s*\d+\]\s+\+base\[\s*(\d+)\]", dump, re.M)
     table = dump.split("[Ordinal/Name Pointer] Table", 1)
@@ -41,7 +50,7 @@ def main():
         funcs = re.findall(r"^\s+[0-9a-f]+\s+(?:\d+\s+)?([A-Za-z_]\w*)\s*$",
                            block.split("\n\n")[0], re.M)
         imports[name] = set(funcs)
-    if imports.get("matlab.exe") != HOST_CALLS:
+    if imports.get("matlab.exe") != HOST_CALLS[module]:
         bad.append(f"imports from matlab.exe: {imports.get('matlab.exe')}")
     others = {n.lower() for n in imports} - ALLOWED_DLLS
     if others:

@@ -1,14 +1,16 @@
 /*
- * mex.h - the part of the MATLAB R11 MEX interface that tessary uses,
- * written from what the gateway needs of its host: an opaque array type,
- * the complexity flag, the four host calls and the entry point.  The
- * Octave build uses Octave's own mex.h instead.
+ * mex.h - the part of the MATLAB R11 MEX interface that the tessary
+ * gateways use, written from what they need of their host: an opaque array
+ * type, the complexity flag, the host calls and the entry point.  Sizes are
+ * int, as in R11.  The Octave build uses Octave's own mex.h instead.
  */
 #ifndef TESSARY_R11_MEX_H
 #define TESSARY_R11_MEX_H
 
 #ifdef __cplusplus
 extern "C" {
+#else
+#include <stdbool.h>
 #endif
 
 typedef struct mxArray_tag mxArray;
@@ -29,6 +31,19 @@ mxArray *mxCreateDoubleMatrix(int m, int n, mxComplexity flag);
 
 /* The real data of a double matrix. */
 double *mxGetPr(const mxArray *pa);
+
+/* Rows of an array, and its columns: for an array of more than two
+ * dimensions, the product of all dimensions after the first. */
+int mxGetM(const mxArray *pa);
+int mxGetN(const mxArray *pa);
+
+/* Class and storage tests.  The host returns the answer in the low byte of
+ * the return register and need not clear the bits above it, so these are
+ * read as a one-byte bool, never as an int.  A complex or sparse double
+ * array is still double. */
+bool mxIsDouble(const mxArray *pa);
+bool mxIsComplex(const mxArray *pa);
+bool mxIsSparse(const mxArray *pa);
 
 /* The entry point the host calls: nlhs outputs wanted, written to plhs;
  * nrhs inputs in prhs. */

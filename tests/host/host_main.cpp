@@ -2,25 +2,34 @@
  * host_main.cpp - a command-line MEX host for comparing builds.
  *
  * Reads calls from standard input, one per line:
- *     nlhs x1 x2 ...           inputs as 16 hex digits of their IEEE bits
- * and prints one line per call:
- *     ok ROWSxCOLS BITS        the first output, BITS in 16 hex digits
+ *     nlhs x1 x2 ...           the inputs, each one word
+ * where an input is either 16 hex digits, the IEEE bits of a 1-by-1 real
+ * double, or CLASS:DIMS:VALUES, an array: CLASS one of double, complex,
+ * sparse (both double), single, int32, uint8, char, logical, cell,
+ * struct; DIMS like 2x3 or 2x3x4; VALUES its elements' (real parts') bits
+ * in column order, comma-separated, none for an empty array.  Prints one
+ * line per call:
+ *     ok ROWSxCOLS BITS        the first output, all its elements' bits,
+ *                              comma-separated ("-" when it has none)
  *     error LENGTH BYTES       the message, its bytes in hex
  * followed on the same line by " created=N" (arrays the call made).
  *
  * "host_main encode" instead turns lines of decimal inputs "nlhs x1 ..."
- * into the hex form (native build only, where strtod is exact).  Lines that
- * are empty or start with # are skipped, and # ends a line.
+ * (the values of arrays decimal too) into the hex form (native build only,
+ * where strtod is exact).  Lines that are empty or start with # are
+ * skipped, and # ends a line.  "--dirty-truths" before anything else makes
+ * the truth-valued calls return garbage above their low byte.
  *
- * On Windows this is matlab.exe: it exports the four host calls, loads
- * tessary.dll from its own folder or the path given as first argument,
- * and finds mexFunction there.  Natively the gateway is linked in.
+ * On Windows this is matlab.exe: it exports the host calls, loads the
+ * module (tessary.dll unless a path is given) and finds mexFunction there.
+ * Natively the gateway is linked in.
  */
 #include "mex_host.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -52,7 +61,7 @@ unsigned long long bits_of(double x) {
 /* Words of one call line: nlhs, then the inputs. */
 constexpr int MAX_WORDS = 1 + HOST_MAX_INPUTS;
 struct call_line {
-    char text[1024];
+    char text[1 << 16];
     char *word[MAX_WORDS];
 };
 
@@ -72,14 +81,95 @@ int next_call(call_line *c) {
     return 0;
 }
 
+/* An array word's class part: its class and flags. */
+struct class_name { const char *name; host_class cls; bool complex, sparse; };
+const class_name CLASSES[] = {
+    {"double", HOST_DOUBLE, false, false}, {"complex", HOST_DOUBLE, true, false},
+    {"sparse", HOST_DOUBLE, false, true},  {"single", HOST_SINGLE, false, false},
+    {"int32", HOST_INT32, false, false},   {"uint8", HOST_UINT8, false, false},
+    {"char", HOST_CHAR, false, false},     {"logical", HOST_LOGICAL, false, false},
+    {"cell", HOST_CELL, false, false},     {"struct", HOST_STRUCT, false, false},
+};
+
+/* One input word parsed, its values converted by value_of; false when the
+ * word is not a well-formed input. */
+struct parsed_input {
+    host_input in;
+    std::vector<double> values;
+};
+bool parse_input(char *word, double (*value_of)(const char *), parsed_input *out) {
+    char *dims = std::strchr(word, ':');
+    if (!dims) {
+        out->values.assign(1, value_of(word));
+        out->in = host_input{HOST_DOUBLE, false, false, 2, {1, 1}, nullptr};
+        out->in.values = out->values.data();
+        return true;
+    }
+    *dims++ = '\0';
+    char *values = std::strchr(dims, ':');
+    if (!values)
+        return false;
+    *values++ = '\0';
+    const class_name *c = nullptr;
+    for (const class_name &k : CLASSES)
+        if (std::strcmp(word, k.name) == 0)
+            c = &k;
+    if (!c)
+        return false;
+    out->in = host_input{c->cls, c->complex, c->sparse, 0, {0}, nullptr};
+    std::size_t numel = 1;
+    for (char *d = std::strtok(dims, "x"); d; d = std::strtok(nullptr, "x")) {
+        if (out->in.ndims == HOST_MAX_DIMS)
+            return false;
+        out->in.dims[out->in.ndims++] = std::atoi(d);
+        numel *= static_cast<std::size_t>(std::atoi(d));
+    }
+    if (out->in.ndims < 2)
+        return false;
+    out->values.clear();
+    for (char *v = std::strtok(values, ","); v; v = std::strtok(nullptr, ","))
+        out->values.push_back(value_of(v));
+    out->in.values = out->values.data();
+    return out->values.size() == numel;
+}
+
+double decimal(const char *s) { return std::strtod(s, nullptr); }
+
+/* Prints an array word back in the hex form. */
+void put_input(const char *word) {
+    const char *values = std::strchr(word, ':');
+    if (!values) {
+        put_hex64(bits_of(decimal(word)));
+        return;
+    }
+    values = std::strchr(values + 1, ':');
+    if (!values) {
+        std::fputs(word, stdout);
+        return;
+    }
+    std::fwrite(word, 1, static_cast<std::size_t>(values + 1 - word), stdout);
+    const char *v = values + 1;
+    for (bool first = true; *v; first = false) {
+        const std::size_t len = std::strcspn(v, ",");
+        if (!first)
+            std::fputc(',', stdout);
+        char number[64] = {0};
+        std::memcpy(number, v, len < sizeof number - 1 ? len : sizeof number - 1);
+        put_hex64(bits_of(decimal(number)));
+        v += len;
+        if (*v == ',')
+            v++;
+    }
+}
+
 int encode() {
-    call_line c;
+    static call_line c;
     char **w = c.word;
     for (int n; (n = next_call(&c)) > 0;) {
         std::printf("%s", w[0]);
         for (int i = 1; i < n; i++) {
             std::fputc(' ', stdout);
-            put_hex64(bits_of(std::strtod(w[i], nullptr)));
+            put_input(w[i]);
         }
         std::fputc('\n', stdout);
     }
@@ -87,27 +177,39 @@ int encode() {
 }
 
 int run(mex_entry entry) {
-    call_line c;
+    static call_line c;
+    static parsed_input parsed[HOST_MAX_INPUTS];
     char **w = c.word;
     for (int n; (n = next_call(&c)) > 0;) {
         const int nlhs = std::atoi(w[0]);
         const int nrhs = n - 1;
-        if (nlhs < 0 || nlhs > HOST_MAX_OUTPUTS) {
+        bool good = nlhs >= 0 && nlhs <= HOST_MAX_OUTPUTS;
+        host_input in[HOST_MAX_INPUTS];
+        for (int i = 0; i < nrhs && good; i++) {
+            good = parse_input(w[1 + i], from_hex, &parsed[i]);
+            in[i] = parsed[i].in;
+        }
+        if (!good) {
             std::printf("bad line\n");
             continue;
         }
-        double in[HOST_MAX_INPUTS];
-        for (int i = 0; i < nrhs; i++)
-            in[i] = from_hex(w[1 + i]);
         host_result r;
-        host_call(entry, nlhs, nrhs, in, &r);
+        host_call_arrays(entry, nlhs, nrhs, in, &r);
         if (r.failed) {
             std::printf("error %d ", r.message_length);
             for (int i = 0; i < r.message_length && i < HOST_MESSAGE_MAX - 1; i++)
                 std::printf("%02x", static_cast<unsigned char>(r.message[i]));
-        } else if (r.outputs[0]) {
-            std::printf("ok %dx%d ", host_rows(r.outputs[0]), host_cols(r.outputs[0]));
-            put_hex64(bits_of(mxGetScalar(r.outputs[0])));
+        } else if (mxArray *y = r.outputs[0]) {
+            const int rows = host_rows(y), cols = host_cols(y);
+            std::printf("ok %dx%d ", rows, cols);
+            const double *v = mxGetPr(y);
+            for (long k = 0; k < static_cast<long>(rows) * cols; k++) {
+                if (k > 0)
+                    std::fputc(',', stdout);
+                put_hex64(bits_of(v[k]));
+            }
+            if (rows == 0 || cols == 0)
+                std::fputc('-', stdout);
         } else {
             std::printf("none");
         }
@@ -119,8 +221,13 @@ int run(mex_entry entry) {
 } // namespace
 
 int main(int argc, char **argv) {
+    int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "--dirty-truths") == 0) {
+        host_set_dirty_truths(true);
+        arg++;
+    }
 #if defined(_WIN32)
-    const char *path = argc > 1 ? argv[1] : "tessary.dll";
+    const char *path = arg < argc ? argv[arg] : "tessary.dll";
     HMODULE module = LoadLibraryA(path);
     if (!module) {
         std::fprintf(stderr, "cannot load %s (error %lu)\n", path, GetLastError());
@@ -137,7 +244,7 @@ int main(int argc, char **argv) {
     FreeLibrary(module);
     return status;
 #else
-    if (argc > 1 && std::strcmp(argv[1], "encode") == 0)
+    if (arg < argc && std::strcmp(argv[arg], "encode") == 0)
         return encode();
     return run(mexFunction);
 #endif

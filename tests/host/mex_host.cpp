@@ -1,27 +1,18 @@
 /*
- * mex_host.cpp - the test host's arrays and its four MEX calls.
+ * mex_host.cpp - the test host's arrays and its MEX calls (the truth-valued
+ * ones are in mex_host_truth.cpp).
  *
- * Arrays are fixed-size: a 1-by-1 scalar for each input, and a pool of up
- * to HOST_MAX_OUTPUTS matrices of at most one element for the outputs
- * (the gateway only asks for 1-by-1).  No heap, so an error's jump out of
- * the module leaks nothing.
+ * Arrays of any size and of the classes in host_array.h.  Their storage
+ * belongs to the host: inputs in one slot each, outputs in a pool of
+ * HOST_MAX_OUTPUTS, all reused from call to call, so an error's jump out
+ * of the module leaks nothing.
  */
 #include "mex_host.h"
 
 #include <csetjmp>
 #include <cstring>
 
-#if defined(_WIN32)
-#define HOST_EXPORT extern "C" __declspec(dllexport)
-#else
-#define HOST_EXPORT extern "C"
-#endif
-
-struct mxArray_tag {
-    int rows, cols;
-    int complex_flag;
-    double real[1];
-};
+bool host_dirty_truths = false;
 
 namespace {
 
@@ -42,34 +33,55 @@ HOST_EXPORT void mexErrMsgTxt(const char *error_msg) {
 }
 
 HOST_EXPORT double mxGetScalar(const mxArray *pa) {
-    return pa->real[0];
+    return pa->real.empty() ? 0.0 : pa->real[0];
 }
 
 HOST_EXPORT mxArray *mxCreateDoubleMatrix(int m, int n, mxComplexity flag) {
     host_result *r = current_;
-    if (r->arrays_created >= HOST_MAX_OUTPUTS || m * n > 1)
-        mexErrMsgTxt("test host: array too large");
+    if (r->arrays_created >= HOST_MAX_OUTPUTS || m < 0 || n < 0)
+        mexErrMsgTxt("test host: cannot make that array");
     mxArray *a = &created_[r->arrays_created++];
-    a->rows = m;
-    a->cols = n;
-    a->complex_flag = flag;
-    a->real[0] = 0.0;
+    a->cls = HOST_DOUBLE;
+    a->complex = flag != mxREAL;
+    a->sparse = false;
+    a->ndims = 2;
+    a->dims[0] = m;
+    a->dims[1] = n;
+    a->real.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0.0);
     return a;
 }
 
 HOST_EXPORT double *mxGetPr(const mxArray *pa) {
-    return const_cast<double *>(pa->real);
+    return const_cast<double *>(pa->real.data());
 }
 
-void host_call(mex_entry entry, int nlhs, int nrhs, const double *inputs,
-               host_result *result) {
+HOST_EXPORT int mxGetM(const mxArray *pa) { return pa->dims[0]; }
+
+HOST_EXPORT int mxGetN(const mxArray *pa) {
+    int n = 1;
+    for (int i = 1; i < pa->ndims; i++)
+        n *= pa->dims[i];
+    return n;
+}
+
+void host_call_arrays(mex_entry entry, int nlhs, int nrhs, const host_input *inputs,
+                      host_result *result) {
     std::memset(result, 0, sizeof *result);
     const mxArray *prhs[HOST_MAX_INPUTS];
     for (int i = 0; i < nrhs && i < HOST_MAX_INPUTS; i++) {
-        inputs_[i].rows = inputs_[i].cols = 1;
-        inputs_[i].complex_flag = mxREAL;
-        inputs_[i].real[0] = inputs[i];
-        prhs[i] = &inputs_[i];
+        const host_input &in = inputs[i];
+        mxArray &a = inputs_[i];
+        a.cls = in.cls;
+        a.complex = in.complex;
+        a.sparse = in.sparse;
+        a.ndims = in.ndims;
+        std::size_t numel = 1;
+        for (int d = 0; d < in.ndims; d++) {
+            a.dims[d] = in.dims[d];
+            numel *= static_cast<std::size_t>(in.dims[d]);
+        }
+        a.real.assign(in.values, in.values + (in.values ? numel : 0));
+        prhs[i] = &a;
     }
     current_ = result;
     if (setjmp(on_error_) == 0)
@@ -77,6 +89,18 @@ void host_call(mex_entry entry, int nlhs, int nrhs, const double *inputs,
     current_ = nullptr;
 }
 
-int host_rows(const mxArray *a) { return a->rows; }
-int host_cols(const mxArray *a) { return a->cols; }
-int host_is_real_double(const mxArray *a) { return a->complex_flag == mxREAL; }
+void host_call(mex_entry entry, int nlhs, int nrhs, const double *inputs,
+               host_result *result) {
+    host_input in[HOST_MAX_INPUTS];
+    for (int i = 0; i < nrhs && i < HOST_MAX_INPUTS; i++)
+        in[i] = host_input{HOST_DOUBLE, false, false, 2, {1, 1}, &inputs[i]};
+    host_call_arrays(entry, nlhs, nrhs, in, result);
+}
+
+void host_set_dirty_truths(bool on) { host_dirty_truths = on; }
+
+int host_rows(const mxArray *a) { return mxGetM(a); }
+int host_cols(const mxArray *a) { return mxGetN(a); }
+int host_is_real_double(const mxArray *a) {
+    return a->cls == HOST_DOUBLE && !a->complex && !a->sparse;
+}

@@ -1,0 +1,202 @@
+// Tests for the tessary_batch gateway through the in-process test host:
+// argument counts and their messages, P refused for each class it must not
+// be, the size and elements of Y, and a failure of the core's working
+// memory.  The class checks run with the host's truth-valued calls both
+// clean and with garbage above their low byte.
+#include "mex_host.h"
+#include "rice.h"
+#include "scratch_fail.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string MSG_INPUTS = "Sao necessarias 3 variaves de entrada.";
+const std::string MSG_OUTPUTS = "\xC9 necessario 1 variavel de saida.";
+const std::string MSG_NOT_REAL_DOUBLE = "O argumento p deve ser uma matriz real de doubles.";
+const std::string MSG_NO_MEMORY = "Memoria insuficiente.";
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A P argument: class, flags, dimensions, and its elements 0.05, 0.1, ...
+// (or the values given).
+struct Array {
+    host_class cls;
+    bool complex, sparse;
+    std::vector<int> dims;
+    std::vector<double> values;
+
+    Array(host_class c, std::vector<int> d, bool cx = false, bool sp = false)
+        : cls(c), complex(cx), sparse(sp), dims(d) {
+        std::size_t n = 1;
+        for (int k : dims)
+            n *= static_cast<std::size_t>(k);
+        for (std::size_t k = 0; k < n; k++)
+            values.push_back(0.05 * static_cast<double>(k % 19 + 1));
+    }
+    Array(std::vector<int> d, std::vector<double> v) : Array(HOST_DOUBLE, d) { values = v; }
+
+    host_input input() const {
+        host_input in{cls, complex, sparse, static_cast<int>(dims.size()), {0}, values.data()};
+        for (std::size_t k = 0; k < dims.size(); k++)
+            in.dims[k] = dims[k];
+        return in;
+    }
+};
+
+const Array GOOD_P(HOST_DOUBLE, {2, 3});
+
+host_result call(int nlhs, int nrhs, const Array &p, double nu = 2, double sigma = 1) {
+    const double scalars[HOST_MAX_INPUTS] = {0, nu, sigma, 4, 5, 6, 7, 8};
+    host_input in[HOST_MAX_INPUTS];
+    in[0] = p.input();
+    for (int i = 1; i < HOST_MAX_INPUTS; i++)
+        in[i] = host_input{HOST_DOUBLE, false, false, 2, {1, 1}, &scalars[i]};
+    host_result r;
+    host_call_arrays(mexFunction, nlhs, nrhs, in, &r);
+    return r;
+}
+
+std::string message(const host_result &r) { return std::string(r.message, r.message_length); }
+
+// Y has P's rows, the product of its other dimensions as columns, and
+// rice_quantile of each element, bit for bit.
+void expect_quantiles(const host_result &r, const Array &p, int rows, int cols, double nu,
+                      double sigma) {
+    ASSERT_FALSE(r.failed) << message(r);
+    ASSERT_NE(r.outputs[0], nullptr);
+    EXPECT_EQ(r.arrays_created, 1);
+    EXPECT_EQ(host_rows(r.outputs[0]), rows);
+    EXPECT_EQ(host_cols(r.outputs[0]), cols);
+    EXPECT_TRUE(host_is_real_double(r.outputs[0]));
+    const double *y = mxGetPr(r.outputs[0]);
+    for (std::size_t k = 0; k < p.values.size(); k++)
+        EXPECT_TRUE(same_bits(y[k], rice_quantile(p.values[k], nu, sigma)))
+            << "element " << k << ": p " << p.values[k] << " y " << y[k];
+}
+
+class BatchGateway : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        host_set_dirty_truths(false);
+        scratch_never_fail();
+    }
+};
+
+// The counts come first, inputs before outputs, even when P is bad too.
+TEST_F(BatchGateway, CountMessages) {
+    const Array bad_p(HOST_SINGLE, {1, 1});
+    struct Case { int nlhs, nrhs; const Array *p; const std::string *message; };
+    const Case cases[] = {
+        {1, 2, &GOOD_P, &MSG_INPUTS}, {1, 0, &GOOD_P, &MSG_INPUTS},
+        {1, 4, &GOOD_P, &MSG_INPUTS}, {0, 3, &GOOD_P, &MSG_OUTPUTS},
+        {2, 3, &GOOD_P, &MSG_OUTPUTS}, {0, 2, &GOOD_P, &MSG_INPUTS},
+        {2, 4, &GOOD_P, &MSG_INPUTS}, {1, 2, &bad_p, &MSG_INPUTS},
+        {0, 3, &bad_p, &MSG_OUTPUTS},
+    };
+    for (const Case &c : cases) {
+        const host_result r = call(c.nlhs, c.nrhs, *c.p);
+        ASSERT_TRUE(r.failed) << c.nlhs << " " << c.nrhs;
+        EXPECT_EQ(message(r), *c.message) << c.nlhs << " " << c.nrhs;
+        EXPECT_EQ(r.arrays_created, 0);
+        EXPECT_EQ(r.outputs[0], nullptr);
+    }
+}
+
+// Every P that is not a real, full double matrix, refused before any array
+// is made, with the host's truths clean and dirty.
+TEST_F(BatchGateway, RefusesPOfOtherClasses) {
+    const Array cases[] = {
+        Array(HOST_DOUBLE, {1, 1}, true),       Array(HOST_DOUBLE, {2, 3}, true),
+        Array(HOST_DOUBLE, {2, 3}, false, true), Array(HOST_DOUBLE, {0, 3}, false, true),
+        Array(HOST_DOUBLE, {2, 2}, true, true), Array(HOST_SINGLE, {1, 1}),
+        Array(HOST_SINGLE, {2, 2}, true),       Array(HOST_INT32, {1, 3}),
+        Array(HOST_UINT8, {1, 1}),              Array(HOST_CHAR, {1, 5}),
+        Array(HOST_LOGICAL, {2, 2}),            Array(HOST_LOGICAL, {2, 2}, false, true),
+        Array(HOST_CELL, {1, 1}),               Array(HOST_CELL, {0, 0}),
+        Array(HOST_STRUCT, {1, 1}),             Array(HOST_STRUCT, {2, 1}),
+    };
+    for (bool dirty : {false, true}) {
+        host_set_dirty_truths(dirty);
+        for (const Array &p : cases) {
+            const host_result r = call(1, 3, p);
+            ASSERT_TRUE(r.failed) << "class " << p.cls << " complex " << p.complex
+                                  << " sparse " << p.sparse << " dirty " << dirty;
+            EXPECT_EQ(message(r), MSG_NOT_REAL_DOUBLE);
+            EXPECT_EQ(r.arrays_created, 0);
+            EXPECT_EQ(r.outputs[0], nullptr);
+        }
+    }
+}
+
+// Y's size for P of every shape, empty and N-d among them, and its
+// elements in P's order, with the host's truths clean and dirty.
+TEST_F(BatchGateway, SizeAndElements) {
+    struct Case { Array p; int rows, cols; };
+    const Case cases[] = {
+        {Array(HOST_DOUBLE, {1, 1}), 1, 1},    {Array(HOST_DOUBLE, {5, 1}), 5, 1},
+        {Array(HOST_DOUBLE, {1, 4}), 1, 4},    {Array(HOST_DOUBLE, {2, 3}), 2, 3},
+        {Array(HOST_DOUBLE, {0, 3}), 0, 3},    {Array(HOST_DOUBLE, {3, 0}), 3, 0},
+        {Array(HOST_DOUBLE, {0, 0}), 0, 0},    {Array(HOST_DOUBLE, {2, 3, 4}), 2, 12},
+        {Array(HOST_DOUBLE, {1, 1, 3}), 1, 3}, {Array(HOST_DOUBLE, {2, 0, 4}), 2, 0},
+        {Array(HOST_DOUBLE, {3, 2, 2, 2}), 3, 8},
+        {Array({2, 4}, {0.9, 0.1, 0.5, 0.5, NaN, 1, 0, -Inf}), 2, 4},
+        {Array({1, 5}, {0.99, 0.75, 0.5, 0.25, 1e-9}), 1, 5},
+    };
+    for (bool dirty : {false, true}) {
+        host_set_dirty_truths(dirty);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols << " dirty " << dirty);
+            expect_quantiles(call(1, 3, c.p, 2, 1), c.p, c.rows, c.cols, 2, 1);
+        }
+    }
+}
+
+// nu and sigma are taken by position, and reach every element.
+TEST_F(BatchGateway, ParametersByPosition) {
+    const Array p({3, 1}, {0.1, 0.5, 0.9});
+    struct Case { double nu, sigma; };
+    const Case cases[] = {{1, 2}, {2, 1}, {3, 0.5}, {-3, -0.5}, {1, 0}, {NaN, 1}, {1, NaN}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "nu " << c.nu << " sigma " << c.sigma);
+        expect_quantiles(call(1, 3, p, c.nu, c.sigma), p, 3, 1, c.nu, c.sigma);
+    }
+}
+
+// The core's working memory refused at its first request, then at each
+// later one in turn until the call gets all it asks for: every refusal
+// gives the message and no output, and leaves nothing allocated.  An empty
+// P needs no memory at all.
+TEST_F(BatchGateway, MemoryFailure) {
+    const Array p(HOST_DOUBLE, {50, 40});
+    int granted = 0;
+    for (;; granted++) {
+        ASSERT_LT(granted, 1000) << "the call never got its memory";
+        scratch_fail_after(granted);
+        const host_result r = call(1, 3, p);
+        const bool refused = scratch_requests() > granted;
+        EXPECT_EQ(scratch_outstanding(), 0);
+        if (!refused) {
+            expect_quantiles(r, p, 50, 40, 2, 1);
+            break;
+        }
+        ASSERT_TRUE(r.failed) << "granted " << granted;
+        EXPECT_EQ(message(r), MSG_NO_MEMORY);
+        EXPECT_EQ(r.outputs[0], nullptr);
+    }
+    EXPECT_GT(granted, 0) << "no request of the core was refused";
+
+    const Array empty(HOST_DOUBLE, {0, 3});
+    scratch_fail_after(0);
+    expect_quantiles(call(1, 3, empty), empty, 0, 3, 2, 1);
+}
+
+} // namespace

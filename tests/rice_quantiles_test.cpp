@@ -1,0 +1,156 @@
+// Tests for rice_quantiles: each element bit for bit what rice_quantile
+// gives for it, whatever the order of p, its repeats and its special
+// values, for each (nu, sigma) of a table; nothing written outside y[0..n);
+// and its working memory refused at each request in turn.
+#include "rice.h"
+#include "scratch_fail.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+const double EPS = std::numeric_limits<double>::epsilon();
+const double DENORM_MIN = std::numeric_limits<double>::denorm_min();
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A NaN with a payload of its own: an element still holding it was never
+// written.
+double untouched() {
+    const std::uint64_t bits = 0x7ff8dead0000beefULL;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// Levels in no order, with repeats, below 0, at and above 1, and the
+// special values.
+const std::vector<double> MIXED = {
+    0.5, 0.1, 0.9, 0.5, NaN, 0.25, Inf, -Inf, 0.0, -0.0, -1, 0.75, 1e-300, DENORM_MIN,
+    1, 1 - EPS / 2, 1 - EPS, 1 + EPS, 2, 0.99, 0.999, 1e-6, 0.25, 0.1, 1 - 1e-4, 0.9,
+    0.01, NaN, -NaN, 0.5,
+};
+
+// The same levels rising and falling, so the order in which they are met
+// differs from the order they are asked in.
+std::vector<double> sorted_both_ways(std::vector<double> p) {
+    std::sort(p.begin(), p.end(), [](double a, double b) { return a < b; });
+    std::vector<double> down(p.rbegin(), p.rend());
+    p.insert(p.end(), down.begin(), down.end());
+    return p;
+}
+
+// Levels at and around where the sum reaches its first grid point and
+// where it settles: the search's edges for those parameters.
+std::vector<double> edges(double nu, double sigma) {
+    const double first = rice_pdf(0.01, nu, sigma) * 0.01;
+    const double level = rice_cdf(Inf, nu, sigma);
+    return {std::nextafter(first, 0.0), first, std::nextafter(first, 1.0),
+            std::nextafter(level, 0.0), level, std::nextafter(level, 2.0)};
+}
+
+// Uniform draws from a fixed seed, with repeats: the module's main use.
+std::vector<double> draws(std::size_t n) {
+    std::mt19937_64 engine(20261222);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> p;
+    for (std::size_t k = 0; k < n; k++)
+        p.push_back(k % 7 == 3 ? p[k / 2] : u(engine));
+    return p;
+}
+
+std::vector<double> join(std::vector<double> a, const std::vector<double> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    const char *what;
+    double nu, sigma;
+    std::vector<double> p;
+};
+
+TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
+    const Case cases[] = {
+        {"nu 1, sigma 1", 1, 1, join(MIXED, edges(1, 1))},
+        {"nu 0", 0, 1, join(MIXED, edges(0, 1))},
+        {"signs", -2, -0.5, join(MIXED, edges(-2, -0.5))},
+        {"small sigma", 0.5, 0.05, join(MIXED, edges(0.5, 0.05))},
+        {"large sigma", 0, 20, MIXED},
+        {"sorted", 2, 1, sorted_both_ways(join(MIXED, edges(2, 1)))},
+        {"draws", 2, 1, draws(3000)},
+        {"one", 3, 0.3, {0.5}},
+        {"one NaN", 3, 0.3, {NaN}},
+        {"high SNR nu 10", 10, 1, join(MIXED, edges(10, 1))},
+        {"high SNR nu 1e3", 1e3, 1,
+         {0.5, 0.01, 0.99, 0.5, NaN, 0, -1, Inf, 1, 1 - EPS, 1e-300, 0.01}},
+        {"sigma 0", 1, 0, MIXED},
+        {"nu 0, sigma 0", 0, 0, MIXED},
+        {"NaN nu", NaN, 1, MIXED},
+        {"NaN sigma", 1, NaN, MIXED},
+        {"infinite nu", Inf, 1, MIXED},
+        {"no levels", 1, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t n = c.p.size();
+        std::vector<double> y(n + 1, untouched());
+        ASSERT_TRUE(rice_quantiles(c.p.data(), n, c.nu, c.sigma, y.data()));
+        for (std::size_t k = 0; k < n; k++) {
+            const double want = rice_quantile(c.p[k], c.nu, c.sigma);
+            EXPECT_TRUE(same_bits(y[k], want))
+                << "p[" << k << "] = " << c.p[k] << ": got " << y[k] << ", want " << want;
+        }
+        EXPECT_TRUE(same_bits(y[n], untouched())) << "written past the end";
+    }
+}
+
+// No levels: nothing to read or write, so no arrays at all will do.
+TEST(RiceQuantiles, NoLevelsNoArrays) {
+    EXPECT_TRUE(rice_quantiles(nullptr, 0, 2, 1, nullptr));
+}
+
+// The working memory refused at each request in turn, until the call gets
+// all it asks for: each refusal returns false, every refused or finished
+// call leaves nothing allocated, and once it succeeds the results are
+// right.  No levels need no memory.  Enough levels that no small buffer
+// of the core's own could hold them.
+TEST(RiceQuantiles, MemoryRefused) {
+    const std::vector<double> p = join(join(MIXED, edges(2, 1)), draws(2000));
+    const std::size_t n = p.size();
+    std::vector<double> y(n);
+    int granted = 0;
+    for (;; granted++) {
+        ASSERT_LT(granted, 1000) << "the call never got its memory";
+        scratch_fail_after(granted);
+        const bool ok = rice_quantiles(p.data(), n, 2, 1, y.data());
+        const bool refused = scratch_requests() > granted;
+        EXPECT_EQ(scratch_outstanding(), 0) << "granted " << granted;
+        EXPECT_EQ(ok, !refused) << "granted " << granted;
+        if (!refused)
+            break;
+    }
+    scratch_never_fail();
+    EXPECT_GT(granted, 0) << "no request was refused";
+    for (std::size_t k = 0; k < n; k++)
+        EXPECT_TRUE(same_bits(y[k], rice_quantile(p[k], 2, 1))) << "p[" << k << "] = " << p[k];
+
+    scratch_fail_after(0);
+    const double one = 0.5;
+    double out = untouched();
+    EXPECT_TRUE(rice_quantiles(&one, 0, 2, 1, &out));
+    EXPECT_TRUE(same_bits(out, untouched()));
+    scratch_never_fail();
+}
+
+} // namespace
