@@ -121,6 +121,6 @@ double rice_pdf(double x, double nu, double sigma) noexcept {
     return std::exp(-a) * (x / s2) * sum;
 }
 
-bool rice_pdf_series_whole(double z) noexcept {
-    return !std::isinf(i0_series(z * z * 0.25));
+double rice_pdf_series_sum(double z) noexcept {
+    return i0_series(z * z * 0.25);
 }

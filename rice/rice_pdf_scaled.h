@@ -1,8 +1,8 @@
 /*
  * rice_pdf_scaled.h - the pieces of rice_pdf that the zero-prefix bound
  * reads (internal to the rice library): the two factors of the scaled
- * form, as computed where |z| = |nu| x / sigma^2 >= 69, and whether the
- * power series runs to its end.
+ * form, as computed where |z| = |nu| x / sigma^2 >= 69, and the sum of the
+ * power series.
  */
 #ifndef TESSARY_RICE_PDF_SCALED_H
 #define TESSARY_RICE_PDF_SCALED_H
@@ -16,8 +16,8 @@ struct rice_scaled_factors {
 
 rice_scaled_factors rice_pdf_scaled_factors(double x, double nu, double s2, double z) noexcept;
 
-/* Whether rice_pdf's power series runs to its end at this z (|z| < 70),
- * rather than overflowing and handing over to the scaled form. */
-bool rice_pdf_series_whole(double z) noexcept;
+/* The sum of rice_pdf's power series for I0(z) (|z| < 70), or +inf where
+ * a term overflows and rice_pdf hands over to the scaled form. */
+double rice_pdf_series_sum(double z) noexcept;
 
 #endif

@@ -3,7 +3,8 @@
  *
  * Method: returns X such that every grid point 0 < d <= X has the term
  *   fl(rice_pdf(d) * 0.01) == +0, so that a walk may move past those
- *   points without evaluating them.  Far below nu the factor
+ *   points without evaluating them; and possibly a second stretch up to
+ *   X2, zero provided the few points up to gap_end are (see rice_sum.h).  Far below nu the factor
  *   exp(-(x - nu)^2 / 2 sigma^2) underflows and the density rises up to
  *   its mode; X is found by bisection on doubles, with each candidate
  *   proved by one of the two arguments below, evaluated in the same
@@ -11,10 +12,10 @@
  *   point |nu| + |sigma| past which the walk may settle.
  *
  * Special cases:
- *   sigma^2 = +inf, nu^2 finite  -> +inf (every density is 0 * x / inf)
- *   sigma^2 = +inf, nu^2 = +inf  -> -inf (the first density is NaN)
- *   sigma = 0, NaN or infinite nu or sigma -> -inf
- *   no provable zero prefix      -> -inf
+ *   sigma^2 = +inf, nu^2 finite  -> X = +inf (every density is 0 * x / inf)
+ *   sigma^2 = +inf, nu^2 = +inf  -> X = -inf (the first density is NaN)
+ *   sigma = 0, NaN or infinite nu or sigma -> X = -inf
+ *   no provable zero prefix      -> X = -inf
  *
  * Assumption: the library's exp is monotone (non-decreasing).  Both
  *   arguments compare exp at two arguments; neither relies on where exp
@@ -26,22 +27,26 @@
  *   x, and for 0 < x <= |nu| the scaled exponent
  *   q(x) = fl(fl(r^2) / fl(2 s2)), r = fl(x - |nu|), is non-increasing.
  *
- * Series points (rice_pdf's power series runs to its end).
- *   The value is fl(fl(exp(-a) * fl(x / s2)) * sum), with
- *   a = fl(fl(fl(x^2) + fl(nu^2)) / fl(2 s2)) >= A0 = fl(fl(nu^2) / fl(2 s2))
- *   by monotonicity.  If exp(-A0) == +0 then exp(-a) == +0 (monotone exp),
- *   and the value is +0 as long as x/s2 and sum are finite: sum is below
- *   I0(70) < 1e30, and x/s2 is checked at the last series point below X
- *   (it grows with x).
- *   Which points run the series to its end: if it does at x0 (z < 70, no
- *   pow(m, i) overflowing before a term falls below 1e-8), it does at
- *   every x <= x0, pow being monotone in its base: m(x) <= m(x0), so every
- *   pow(m, i) up to x0's last index stays finite, and the term at that
- *   index, no larger than x0's, is below 1e-8 already.  So these points
- *   form a prefix, found by bisection.  Below z = 69 the series certainly
- *   runs to its end (its last term is at i <= 100, as term_100 < 1e-8 at
- *   z = 69, and m^100 = (69^2/4)^100 < 1e308): every scaled point has
- *   z >= 69.
+ * Series points (rice_pdf's power series runs to its end).  The value is
+ *   fl(fl(exp(-a) * fl(x / s2)) * sum(x)), with
+ *   a = fl(fl(fl(x^2) + fl(nu^2)) / fl(2 s2)) >= A0 = fl(fl(nu^2) / fl(2 s2)).
+ *   Claim: if the series runs to its end at x0 and
+ *       P(x0) = fl(fl(exp(-A0) * fl(x0 / s2)) * sum(x0)) <= 49 * 2^-1074,
+ *   then every x <= x0 runs it to its end too and has a zero term.
+ *   - the series: m(x) = fl(z^2/4) <= m(x0), so each pow(m, i) <= pow(m0, i)
+ *     (pow monotone in its base) and each term is no larger than x0's.
+ *     Up to x0's last index i0 nothing overflows, and the term at i0 is
+ *     below 1e-8 already, so x's series ends at some i <= i0, without
+ *     overflow; its sum, of fewer and smaller non-negative terms added in
+ *     the same order, is <= sum(x0) (round-to-nearest is monotone).
+ *   - the factors: exp(-a) <= exp(-A0) (exp monotone), x/s2 <= x0/s2.
+ *   So the value at x is at most P(x0), every operation being monotone in
+ *   its non-negative operands, and a density <= 49 * 2^-1074 has a zero
+ *   term (below).  Where exp(-A0) == 0, P(x0) = 0 whenever x0/s2 and the
+ *   sum are finite.
+ *   Below z = 69 the series certainly runs to its end (its last term is at
+ *   i <= 100, as term_100 < 1e-8 at z = 69, and m^100 = (69^2/4)^100 <
+ *   1e308): every scaled point has z >= 69.
  *
  * Scaled points (z >= 69, through the scaled form: fl(e * h), or 0 * x
  *   where e == 0; see rice_pdf_scaled.h).  Claim: if at some x0 <= |nu|
@@ -76,11 +81,13 @@
  *     less than a relative 2^-44 from one grid point to the next.
  *   - e > 2^-60 would need h < 49.5 * 2^-1014 < 2^-900: not covered.
  *
- * Prefix.  If exp(-A0) == 0, every series point is zero and so is every
- *   scaled point below the scaled bound X_C: X = max(X_S, X_C), X_S the
- *   last point whose series runs to its end.  Otherwise series points may
- *   be non-zero, and X = X_C only when every grid point is scaled
- *   (z(0.01) >= 70); else there is no prefix.
+ * Prefix.  X_S, the end of the series points' prefix proved as above, is
+ *   found to within a grid step of a point where the proof fails.  If it
+ *   fails there because the series no longer runs to its end, every later
+ *   point is scaled, and the prefix goes on to the scaled bound X_C
+ *   provided the grid points between X_S and that failing point (one or
+ *   two) have zero terms, which the walk checks by evaluating them.  With
+ *   no series point at all (z(0.01) >= 70) the prefix is X_C.
  *
  * Cost: a few bisections of [0.01, 2^48] down to a grid step, about 55
  *   steps each; those for X_S evaluate the series (about 1.5 us) only
@@ -99,6 +106,8 @@ namespace {
 constexpr double Z_SERIES_WHOLE = 69.0;
 /* From this z on rice_pdf takes the scaled form at once. */
 constexpr double Z_SCALED = 70.0;
+/* A density at most this has a zero term: fl(49 * 2^-1074 * 0.01) = 0. */
+constexpr double PDF_ZERO_TERM = 49 * 0x1p-1074;
 /* e above this cannot meet the scaled test with h >= H_MIN. */
 constexpr double E_MAX = 0x1p-60;
 /* Least h for which the rounding argument above holds. */
@@ -115,11 +124,13 @@ constexpr double GRID_END = 0x1p48;
  * a grid step. */
 constexpr double RESOLUTION = RICE_GRID_STEP;
 
-/* A point in [lo, hi) at which pred holds, no further than `resolution`
- * (or one double) from a point where it fails, given pred(lo) and
- * !pred(hi).  pred need not be monotone; the result is always a point
- * where it holds. */
-template <class Pred> double last_true(double lo, double hi, double resolution, Pred pred) {
+/* A bracket [lo, hi] with pred(lo) and !pred(hi), no wider than
+ * `resolution` or adjacent doubles; pred need not be monotone. */
+struct bracket {
+    double lo, hi;
+};
+
+template <class Pred> bracket last_true(double lo, double hi, double resolution, Pred pred) {
     while (hi - lo > resolution) {
         const double mid = lo + (hi - lo) * 0.5;
         if (!(mid > lo && mid < hi)) /* adjacent doubles */
@@ -129,32 +140,43 @@ template <class Pred> double last_true(double lo, double hi, double resolution, 
         else
             hi = mid;
     }
-    return lo;
+    return {lo, hi};
 }
 
-/* The end of the prefix of [from, GRID_END] on which pred holds, or -inf. */
-template <class Pred> double prefix_end(double from, double resolution, Pred pred) {
+/* The end of the prefix of [from, GRID_END] on which pred holds, and the
+ * point past it where pred fails: {-inf, from} if pred(from) fails,
+ * {GRID_END, +inf} if pred(GRID_END) holds. */
+template <class Pred> bracket prefix_end(double from, double resolution, Pred pred) {
     if (!pred(from))
-        return -INFINITY;
+        return {-INFINITY, from};
     if (pred(GRID_END))
-        return GRID_END;
+        return {GRID_END, INFINITY};
     return last_true(from, GRID_END, resolution, pred);
 }
 
 } // namespace
 
-double rice_zero_prefix(double nu, double sigma) noexcept {
+rice_prefix rice_zero_prefix(double nu, double sigma) noexcept {
+    const rice_prefix none = {-INFINITY, -INFINITY, -INFINITY};
     const double s2 = sigma * sigma;
     const double anu = std::fabs(nu);
     if (s2 == INFINITY) /* z = 0, a = 0 and x/s2 = 0 while nu^2 is finite */
-        return (nu * nu < INFINITY) ? INFINITY : -INFINITY;
+        return (nu * nu < INFINITY) ? rice_prefix{INFINITY, -INFINITY, -INFINITY} : none;
     if (!(s2 > 0) || !(anu < INFINITY))
-        return -INFINITY;
+        return none;
 
     auto z_of = [&](double x) { return (anu * x) / s2; };
+    const double e0 = std::exp(-((nu * nu) / (s2 + s2))); /* exp(-A0) */
     auto series_whole = [&](double x) {
         const double z = z_of(x);
-        return z < Z_SCALED && (z < Z_SERIES_WHOLE || rice_pdf_series_whole(z));
+        return z < Z_SCALED && (z < Z_SERIES_WHOLE || rice_pdf_series_sum(z) < INFINITY);
+    };
+    auto series_zero = [&](double x) {
+        const double z = z_of(x);
+        if (!(z < Z_SCALED))
+            return false;
+        const double sum = rice_pdf_series_sum(z);
+        return sum < INFINITY && e0 * (x / s2) * sum <= PDF_ZERO_TERM;
     };
     auto scaled_zero = [&](double x) {
         const double z = z_of(x);
@@ -169,20 +191,21 @@ double rice_zero_prefix(double nu, double sigma) noexcept {
     };
 
     const double first = RICE_GRID_FIRST;
-    double x = -INFINITY;
-    const double a0 = (nu * nu) / (s2 + s2);
-    if (std::exp(-a0) == 0) { /* every series point is +0 */
-        const double xs = prefix_end(first, RESOLUTION, series_whole);
-        /* The scaled test starts where z reaches 69; the points before it
-         * all run the series to its end. */
-        const double x69 = prefix_end(first, 0.0, [&](double t) { return z_of(t) < Z_SERIES_WHOLE; });
-        const double from = (x69 == -INFINITY) ? first : std::nextafter(x69, INFINITY);
-        const double xc = (from <= GRID_END) ? prefix_end(from, RESOLUTION, scaled_zero) : -INFINITY;
-        x = std::fmax(xs, xc);
-        if (!(std::fmin(x, xs) / s2 < INFINITY)) /* x/s2 finite at series points */
-            x = -INFINITY;
-    } else if (z_of(first) >= Z_SCALED) { /* every point is scaled */
-        x = prefix_end(first, RESOLUTION, scaled_zero);
+    if (z_of(first) >= Z_SCALED) /* every point is scaled */
+        return {std::fmin(prefix_end(first, RESOLUTION, scaled_zero).lo, anu), -INFINITY,
+                -INFINITY};
+
+    const bracket s = prefix_end(first, RESOLUTION, series_zero);
+    rice_prefix pf = {std::fmin(s.lo, anu), -INFINITY, -INFINITY};
+    if (s.lo == -INFINITY || series_whole(s.hi))
+        return pf; /* a series point past s.lo may be non-zero */
+    /* Past s.hi every point is scaled, and has z >= 69: the scaled test
+     * starts where z reaches 69. */
+    const bracket z69 = prefix_end(first, 0.0, [&](double t) { return z_of(t) < Z_SERIES_WHOLE; });
+    const double from = (z69.lo == -INFINITY) ? first : z69.hi;
+    if (from <= GRID_END) {
+        pf.gap_end = s.hi;
+        pf.second = std::fmin(prefix_end(from, RESOLUTION, scaled_zero).lo, anu);
     }
-    return std::fmin(x, anu);
+    return pf;
 }

@@ -12,6 +12,8 @@
  *
  * Special cases:
  *   p <= 0           -> 0.2 / 2^12 (every halving lowers hi)
+ *   answers above ~2^39, where the doubles are coarser than the bracket's
+ *     width of 1e-4  -> the midpoint of the narrowest bracket reached
  *   p NaN or +inf    -> NaN
  *   p above the level where the sum settles (p = 1 among them)  -> NaN
  *   sigma = 0, NaN nu or sigma                                  -> NaN
@@ -94,14 +96,22 @@ double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options o
         hi = hi + SCAN_STEP;
     }
 
+    /* lo only rises and hi only falls, so a halving that moves neither
+     * would repeat for ever: above about 2^39 a bracket of one or two ulps
+     * can be wider than BRACKET_TOL and its midpoint rounds onto an end.
+     * The bracket is then as narrow as the doubles allow, and the search
+     * ends there. */
     double lo = hi - SCAN_STEP;
     while (std::fabs(hi - lo) > BRACKET_TOL) {
         const double half = (hi - lo) * HALVING;
         const double mid = lo + half;
+        const double lo0 = lo, hi0 = hi;
         if (!(reached < mid)) /* rice_cdf(mid) < p */
             lo = mid;
         else
             hi = hi - half;
+        if (lo == lo0 && hi == hi0)
+            break;
     }
     return (lo + hi) * HALVING;
 }

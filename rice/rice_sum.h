@@ -45,9 +45,13 @@ constexpr double RICE_GRID_WEIGHT = 0.01;
  * density first leaves 0. */
 constexpr std::uint64_t RICE_WALK_MAX = 100000000 + 100;
 
-/* Last x such that every grid point at or below it has a zero term
- * (rice_prefix.cpp); -inf where no such point is proved. */
-double rice_zero_prefix(double nu, double sigma) noexcept;
+/* The zero prefix (rice_prefix.cpp): every grid point <= first has a zero
+ * term (first = -inf where none is proved); if the grid points in
+ * (first, gap_end] have zero terms too, so has every point <= second. */
+struct rice_prefix {
+    double first, gap_end, second;
+};
+rice_prefix rice_zero_prefix(double nu, double sigma) noexcept;
 
 /* Bound on every sum a walk whose first term is non-zero can reach within
  * `limit` points, or +inf where none is proved (rice_reach.cpp). */
@@ -76,11 +80,25 @@ inline void rice_sum_start(rice_sum *w, double nu, double sigma,
 
 /* Moves a fresh walk to the last grid point at or below the zero prefix,
  * or to the point where the grid stalls if that comes first.  Every point
- * passed over has a zero term, so the sum stays +0. */
+ * passed over has a zero term, so the sum stays +0: the points of the gap
+ * between the prefix's two stretches are evaluated to make sure. */
 inline void rice_sum_skip_zeros(rice_sum *w) {
-    const double x = rice_zero_prefix(w->nu, w->sigma);
-    if (x >= w->d)
-        w->d = rice_grid_skip(w->d, RICE_GRID_STEP, x, nullptr);
+    const rice_prefix pf = rice_zero_prefix(w->nu, w->sigma);
+    if (!(pf.first >= w->d))
+        return;
+    double d = rice_grid_skip(w->d, RICE_GRID_STEP, pf.first, nullptr);
+    w->d = d;
+    if (!(pf.second > pf.first))
+        return;
+    while (d <= pf.gap_end) { /* d has a zero term; so far, every point before it */
+        const double next = d + RICE_GRID_STEP;
+        if (next == d || !(rice_pdf(next, w->nu, w->sigma) * RICE_GRID_WEIGHT == 0))
+            return; /* stalled, or a non-zero term: the walk goes on from d */
+        d = next;
+        w->d = d;
+    }
+    if (pf.second >= d)
+        w->d = rice_grid_skip(d, RICE_GRID_STEP, pf.second, nullptr);
 }
 
 /* Adds the point w->d to the sum and moves w->d to the next point.

@@ -1,0 +1,346 @@
+// Tests for the walk's shortcuts: the grid skip against plain accumulation,
+// the zero-prefix jump against the walk that evaluates every grid point,
+// the work bound at its edge, and extreme inputs that must end at once.
+#include "rice.h"
+#include "rice_grid.h"
+#include "rice_sum.h"
+#include "rice_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
+
+// ---- rice_grid_skip against plain accumulation ----------------------------
+
+// From each start g0, plain additions of c record, for every target in the
+// table, the last element <= target and how many additions led to it; the
+// skip must land on the same element after the same count.  The starts
+// straddle binade edges (2^k a few steps below the edge), the tie binades
+// below 1, and the stall at 2^47 (grid) where the sequence stops.
+TEST(RiceGridSkip, MatchesPlainAccumulation) {
+    struct Case { double g0, c; long plain_steps; };
+    const double u47 = 0x1p-6; // ulp below 2^47
+    const Case cases[] = {
+        {0.01, 0.01, 3000000},            // 0.01 .. 3e4: binades up to 2^14
+        {0.2, 0.2, 3000000},              // the scan's probes up to 6e5
+        {0x1p20 - 0.5, 0.01, 200000},     // across 2^20
+        {0x1p30 - 1.0, 0.01, 300000},     // across 2^30
+        {0x1p40 - 2.0, 0.01, 400000},     // across 2^40
+        {0x1p46 - 3.0, 0.01, 600000},     // across 2^46, where 0.01 is 1 ulp
+        {0x1p47 - 40 * u47, 0.01, 100},   // into the stall at 2^47
+        {0x1p40 - 30.0, 0.2, 300},        // probes across 2^40
+        {0x1p50 - 10.0, 0.2, 300},        // probes where 0.2 rounds to 1 ulp
+    };
+    for (const Case &cs : cases) {
+        // Targets: just below, on and just above a sample of elements, plus
+        // the binade edges the walk crosses.
+        std::vector<double> elems{cs.g0};
+        double g = cs.g0;
+        for (long k = 0; k < cs.plain_steps; k++) {
+            const double next = g + cs.c;
+            if (next == g)
+                break;
+            g = next;
+            elems.push_back(g);
+        }
+        std::vector<double> targets;
+        const std::size_t stride = elems.size() / 97 + 1;
+        for (std::size_t i = 0; i < elems.size(); i += stride)
+            targets.insert(targets.end(), {std::nextafter(elems[i], 0.0), elems[i],
+                                           std::nextafter(elems[i], Inf)});
+        targets.push_back(elems.back());
+        for (double e = std::ldexp(1.0, std::ilogb(cs.g0)); e <= elems.back(); e *= 2)
+            targets.insert(targets.end(), {std::nextafter(e, 0.0), e, std::nextafter(e, Inf)});
+        const bool stalled = elems.back() + cs.c == elems.back();
+        if (stalled)
+            targets.push_back(Inf);
+
+        for (double t : targets) {
+            if (t < cs.g0)
+                continue;
+            // The plain answer: the last element <= t (index = additions).
+            std::size_t k = 0;
+            while (k + 1 < elems.size() && elems[k + 1] <= t)
+                k++;
+            if (!stalled && k + 1 == elems.size())
+                continue; // beyond the recorded walk
+            std::uint64_t steps = 0;
+            const double got = rice_grid_skip(cs.g0, cs.c, t, &steps);
+            EXPECT_TRUE(same_bits(got, elems[k]) && steps == k)
+                << "g0=" << cs.g0 << " c=" << cs.c << " target=" << t << ": got " << got
+                << " after " << steps << ", want " << elems[k] << " after " << k;
+        }
+    }
+}
+
+// ---- the zero-prefix jump against the walk that evaluates every point -----
+
+// Parameters where the prefix is proved in each of its ways: the scaled
+// form (nu >> sigma), the series (exp(-nu^2/2sigma^2) == 0 with
+// z < 70 over a long stretch: nu/sigma near 38.6 and 40), both, and the
+// edge where exp(-nu^2/2sigma^2) stops underflowing.
+struct Params { double nu, sigma; };
+const Params JUMP_PARAMS[] = {
+    {100, 1},    {-100, 1},   {100, -1},  {2000, 50},  {3000, 50},  {1e4, 50},
+    {1e4, 3},    {1e5, 0.2},  {1e5, 50},  {40, 1},     {38.6, 1},   {38.7, 1},
+    {39.5, 10},  {40.3, 25},  {70, 1},    {400, 10},   {1e3, 0.2},  {3.9e4, 1e3},
+    {4e4, 1e3},
+};
+
+// Every-point walks beyond this many grid points are checked on fewer p.
+constexpr double LONG_WALK = 1e6;
+
+// The sums at the first few non-zero terms, one ulp either side, and a few
+// levels further in: the p where a jump landing too far would show first.
+std::vector<double> edge_levels(double nu, double sigma) {
+    std::vector<double> ps = {0.5};
+    const bool short_walk = std::fabs(nu) / 0.01 < LONG_WALK;
+    if (short_walk)
+        ps.insert(ps.end(), {1e-320, 1e-300, 1e-100, 1e-10, 0.999});
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma, UNLIMITED);
+    int nonzero = 0;
+    while (nonzero < (short_walk ? 3 : 1) && !rice_sum_step(&w)) {
+        if (w.s > 0) {
+            nonzero++;
+            ps.insert(ps.end(), {std::nextafter(w.s, 0.0), w.s, std::nextafter(w.s, 1.0)});
+        }
+    }
+    return ps;
+}
+
+TEST(RiceZeroPrefix, QuantileMatchesEveryPointWalk) {
+    for (const Params &q : JUMP_PARAMS) {
+        for (double p : edge_levels(q.nu, q.sigma)) {
+            const double want = rice_quantile_walk(p, q.nu, q.sigma, RICE_WALK_EVERY_POINT);
+            const double got = rice_quantile(p, q.nu, q.sigma);
+            EXPECT_TRUE(same_bits(got, want)) << "p=" << p << " nu=" << q.nu
+                                              << " sigma=" << q.sigma << ": " << got
+                                              << " vs " << want;
+        }
+    }
+}
+
+// Where a fresh walk lands after skipping the zero prefix.
+double landing(double nu, double sigma) {
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma);
+    rice_sum_skip_zeros(&w);
+    return w.d;
+}
+
+// The cumulative at and around the point where the jump lands, on grid
+// points and a hair either side.  The reference is one walk over every
+// point, whose running sum after the last point below x is rice_cdf(x).
+TEST(RiceZeroPrefix, CumulativeMatchesEveryPointWalk) {
+    for (const Params &q : JUMP_PARAMS) {
+        const double x = landing(q.nu, q.sigma);
+        if (!(x > 0.01))
+            continue; // no prefix: nothing skipped
+        std::vector<double> points, sums;
+        rice_sum w;
+        rice_sum_start(&w, q.nu, q.sigma, UNLIMITED);
+        while (w.d < x + 0.06) {
+            points.push_back(w.d);
+            ASSERT_FALSE(rice_sum_step(&w));
+            sums.push_back(w.s);
+        }
+        for (std::size_t k = points.size() - 1; k > 0 && points[k] > x - 0.04; k--) {
+            for (double at : {std::nextafter(points[k], 0.0), points[k],
+                              std::nextafter(points[k], Inf)}) {
+                // Points strictly below `at` are summed.
+                const double want = (at > points[k]) ? sums[k] : sums[k - 1];
+                EXPECT_TRUE(same_bits(rice_cdf(at, q.nu, q.sigma), want))
+                    << "x=" << at << " nu=" << q.nu << " sigma=" << q.sigma;
+            }
+        }
+    }
+}
+
+// Every grid point before the landing point has a zero term, and the walk
+// lands within a few points of the first non-zero one.
+TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
+    for (const Params &q : JUMP_PARAMS) {
+        const double x = landing(q.nu, q.sigma);
+        if (!(x > 0.01))
+            continue; // no prefix: the walk starts at the first point
+        rice_sum w;
+        rice_sum_start(&w, q.nu, q.sigma, UNLIMITED);
+        long zeros_after = 0;
+        double d = w.d;
+        while (!rice_sum_step(&w) && w.s == 0) {
+            if (d >= x)
+                zeros_after++;
+            d = w.d;
+        }
+        EXPECT_GE(d, x) << q.nu << " " << q.sigma; // the first non-zero term
+        EXPECT_LE(zeros_after, 3) << q.nu << " " << q.sigma;
+    }
+}
+
+// ---- the work bound -------------------------------------------------------
+
+// With a bound of L points, a search whose walk (to the probe past its
+// answer) needs at most L points from the first non-zero term is exact,
+// and one that needs more is NaN; the same for the cumulative.  p is set to
+// the sum at each point in turn, so the walk's length steps by one.
+TEST(RiceWorkBound, EdgeWithSmallLimit) {
+    const std::uint64_t L = 1000;
+    const double nu = 0, sigma = 10;
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma, UNLIMITED);
+    std::vector<double> sums, points;
+    for (int k = 0; k < 1100; k++) {
+        points.push_back(w.d);
+        rice_sum_step(&w);
+        sums.push_back(w.s);
+    }
+    for (std::size_t k = 940; k < 1010; k++) {
+        // The answer is point k; the walk sums the points below the first
+        // probe past it.
+        double probe = 0.2;
+        while (!(probe > points[k]))
+            probe = probe + 0.2;
+        std::size_t walked = 0;
+        while (walked < points.size() && points[walked] < probe)
+            walked++;
+        const double exact = rice_quantile_walk(sums[k], nu, sigma, {true, UNLIMITED});
+        const double got = rice_quantile_walk(sums[k], nu, sigma, {true, L});
+        if (walked <= L)
+            EXPECT_TRUE(same_bits(got, exact)) << k;
+        else
+            EXPECT_TRUE(std::isnan(got)) << k;
+        // The cumulative below point k walks k points.
+        const double c = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, L});
+        const double c_exact = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, UNLIMITED});
+        if (k + 1 <= L)
+            EXPECT_TRUE(same_bits(c, c_exact)) << k;
+        else
+            EXPECT_TRUE(std::isnan(c)) << k;
+    }
+}
+
+// The real bound: the Rayleigh median of sigma = 8.4e5 lies 9.89e7 grid
+// points out (exact), that of sigma = 8.6e5 1.013e8 points out (NaN).
+TEST(RiceWorkBound, JustInsideAndBeyond) {
+    const double inside = rice_quantile(0.5, 0, 8.4e5);
+    EXPECT_TRUE(same_bits(inside, rice_quantile_walk(0.5, 0, 8.4e5, {false, UNLIMITED})));
+    EXPECT_NEAR(inside, 8.4e5 * std::sqrt(2 * std::log(2.0)), 0.1);
+    EXPECT_TRUE(std::isnan(rice_quantile(0.5, 0, 8.6e5)));
+}
+
+// Where the bound on reachable sums gives up at once, the walk must agree:
+// p at, below and above the largest sum L points can reach, for sigma
+// from where the bound starts to apply to far beyond.
+TEST(RiceWorkBound, ReachBoundAgreesWithTheWalk) {
+    const std::uint64_t L = 1000;
+    for (double sigma : {1.0, 10.0, 100.0, 1e4, 1e8}) {
+        for (double nu : {0.0, 1e-3, 1.0}) {
+            rice_sum w;
+            rice_sum_start(&w, nu, sigma, L);
+            while (!rice_sum_step(&w) && w.left > 0) {
+            }
+            const double reach = w.s; // the sum at the L-th point
+            const double bound = rice_reach_bound(nu, sigma, L);
+            EXPECT_GE(bound, reach) << nu << " " << sigma;
+            for (double p : {reach * 0.5, std::nextafter(reach, 0.0), reach,
+                             std::nextafter(reach, 1.0), bound, reach * 2}) {
+                const double want = rice_quantile_walk(p, nu, sigma, {false, L});
+                const double got = rice_quantile_walk(p, nu, sigma, {true, L});
+                EXPECT_TRUE(same_bits(got, want)) << p << " " << nu << " " << sigma;
+            }
+        }
+    }
+}
+
+// ---- extreme inputs --------------------------------------------------------
+
+// Each of these used to walk for hours or years; now NaN or the answer at
+// once.  Expected: NaN where no sum reaches p (all densities 0 up to where
+// the grid stalls, sigma^2 overflowing, subnormal sigma^2 = 0, NaN sums),
+// and 0.2/2^12 for p <= 0.
+TEST(RiceExtremeInputs, EndAtOnce) {
+    const double p0 = 0.2 / 4096;
+    struct Case { double p, nu, sigma, want; };
+    const Case cases[] = {
+        {0.5, 1, Inf, NaN},         {0.5, 1, -Inf, NaN},       {0, 1, Inf, p0},
+        {0.5, 1, 1e300, NaN},       {0.5, 1, -1e300, NaN},     {0.5, 1e300, 1e300, NaN},
+        {0.5, 1, 1e30, NaN},        {0.5, 0, 1e30, NaN},       {0.5, 0, 1e8, NaN},
+        {0.5, 1, 5e-324, NaN},      {0.5, 1, 1e-310, NaN},     {0.5, 1, 1e-160, NaN},
+        {0.5, 1e300, 1, NaN},       {0.5, -1e300, 1, NaN},     {0.5, 1e16, 1, NaN},
+        {0.5, 1e15, 1e3, NaN},      {0.5, 2e14, 1, NaN},       {0.5, DBL_MAX, 1, NaN},
+        {0.5, 1, DBL_MAX, NaN},     {DBL_MAX, 1, 1, NaN},      {0.5, DBL_MAX, DBL_MAX, NaN},
+        {1e-300, 1e300, 1, NaN},    {0, 1e300, 1, p0},         {0.5, 1e10, 1e9, NaN},
+    };
+    for (const Case &c : cases) {
+        const double got = rice_quantile(c.p, c.nu, c.sigma);
+        if (std::isnan(c.want))
+            EXPECT_TRUE(std::isnan(got)) << c.p << " " << c.nu << " " << c.sigma << ": " << got;
+        else
+            EXPECT_TRUE(same_bits(got, c.want)) << c.p << " " << c.nu << " " << c.sigma;
+    }
+}
+
+// The cumulative with an infinite or overflowing sigma^2: every density is
+// 0 up to the stall at 2^47, and the walk to just past it is NaN.
+TEST(RiceExtremeInputs, CumulativeUpToTheStall) {
+    struct Case { double x, nu, sigma, want; };
+    const Case cases[] = {
+        {10, 1, Inf, 0},       {1e14, 1, Inf, 0},    {0x1p47, 1, Inf, 0},
+        {0x1p47 + 0.25, 1, Inf, NaN}, {Inf, 1, Inf, NaN}, {1e14, 0, 1e300, 0},
+        {1e6, 1e300, 1, 0},    {2e8, 1e300, 1, NaN},  {Inf, 1e16, 1, NaN},
+        {1e14, 1e16, 1, 0},    {10, 1e300, 1e200, NaN},
+    };
+    for (const Case &c : cases) {
+        const double got = rice_cdf(c.x, c.nu, c.sigma);
+        if (std::isnan(c.want))
+            EXPECT_TRUE(std::isnan(got)) << c.x << " " << c.nu << " " << c.sigma << ": " << got;
+        else
+            EXPECT_TRUE(same_bits(got, c.want)) << c.x << " " << c.nu << " " << c.sigma;
+    }
+}
+
+// Answers found past a long zero prefix, checked against the every-point
+// walk where that is affordable, and by their place otherwise.
+TEST(RiceExtremeInputs, AnswersPastALongPrefix) {
+    for (double p : {1e-300, 0.5}) {
+        const double want = rice_quantile_walk(p, 1e5, 1, RICE_WALK_EVERY_POINT);
+        EXPECT_TRUE(same_bits(rice_quantile(p, 1e5, 1), want)) << p;
+    }
+    EXPECT_NEAR(rice_quantile(1e-300, 1e10, 1e9), 0.01, 5e-5);
+    // Above 2^39 the doubles are coarser than the bisection's 1e-4, and it
+    // ends at the narrowest bracket.  There the grid's step is 0.01 rounded
+    // to a whole number of ulps, h, while each point still weighs 0.01: the
+    // sum gathers 0.01/h of the mass it passes, and reaches p = 0.5 where
+    // the normal cdf (the Rice distribution at nu/sigma >= 1e11, to 1e-11)
+    // reaches 0.5 h / 0.01.  Within a grid step and the bracket's few ulps.
+    auto normal_quantile = [](double q) {
+        double lo = -10, hi = 10;
+        for (int i = 0; i < 100; i++) {
+            const double mid = 0.5 * (lo + hi);
+            (0.5 * std::erfc(-mid / std::sqrt(2.0)) < q ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    for (double nu : {1e11, 0x1p39, 1e12, 1e13, 1e14, 0x1p47 - 1}) {
+        const double ulp = std::ldexp(1.0, std::ilogb(nu) - 52);
+        const double h = std::nearbyint(0.01 / ulp) * ulp;
+        const double want = nu + normal_quantile(0.5 * h / 0.01);
+        EXPECT_NEAR(rice_quantile(0.5, nu, 1), want, 0.02 + 4 * ulp) << nu;
+    }
+}
+
+} // namespace
