@@ -10,6 +10,7 @@ runs = json.load(sys.stdin)["benchmarks"]
 time = {}
 for r in runs:
     name, _, args = r["name"].partition("/")
+    args = "/".join(a for a in args.split("/") if a.lstrip("-").isdigit())
     time[(name, args)] = r["real_time"]
 
 def label(args):
@@ -19,8 +20,16 @@ def label(args):
 print(f"{'case':32} {'one-pass us':>12} {'literal/one-pass':>17} "
       f"{'one-pass/floor':>15} {'literal/floor':>14}")
 for (name, args), t in time.items():
-    if name != "BM_quantile":
+    if name != "BM_quantile" or ("BM_literal", args) not in time:
         continue
     lit = time.get(("BM_literal", args))
     flo = time.get(("BM_floor", args))
     print(f"{label(args):32} {t:12.2f} {lit / t:17.1f} {t / flo:15.2f} {lit / flo:14.1f}")
+
+print()
+print(f"{'case':32} {'with skip us':>12} {'every point us':>15} {'ratio':>9}")
+for (name, args), t in time.items():
+    if name != "BM_quantile" or ("BM_every_point", args) not in time:
+        continue
+    every = time[("BM_every_point", args)]
+    print(f"{label(args):32} {t:12.2f} {every:15.1f} {every / t:9.1f}")

@@ -1,8 +1,10 @@
 // Benchmarks of rice_quantile: the one-pass search against the fresh-call
 // search (tests/literal.h), against the floor of one density per grid point
-// below the answer, and its growth with the answer.
+// below the answer, and its growth with the answer; and the search with its
+// zero-prefix skip against the walk that evaluates every grid point.
 #include "literal.h"
 #include "rice.h"
+#include "rice_walk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +57,23 @@ void BM_floor(benchmark::State &state) {
 CASES(BM_quantile);
 CASES(BM_floor);
 CASES(BM_literal);
+
+// The same search, every grid point evaluated: no zero-prefix skip.
+void BM_every_point(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT));
+}
+
+// High SNR, where most of the walk below the answer has zero terms.
+#define PREFIX_CASES(b)                                                       \
+    BENCHMARK(b)->Args({500, 100000, 1000})->Args({500, 2000000, 50000})      \
+        ->Args({500, 100000000, 500})->Args({500, 1000000000, 1000})          \
+        ->Unit(benchmark::kMicrosecond)->MinTime(0.2)
+
+PREFIX_CASES(BM_quantile);
+PREFIX_CASES(BM_every_point);
 
 } // namespace
 
