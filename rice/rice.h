@@ -15,6 +15,20 @@
 /* Density at x of the Rice distribution with noncentrality nu, scale sigma. */
 double rice_pdf(double x, double nu, double sigma) noexcept;
 
+/*
+ * Work bound of rice_cdf and rice_quantile: a call evaluates at most
+ * 10^8 + 100 grid points from the first one whose term is non-zero, and
+ * gives NaN past that.  Every answer at most 10^8 grid points (10^6 in x)
+ * past that point is exact.  The density leaves zero near
+ * nu - 38.6 sigma (or at once for nu < 38.6 sigma) and spreads over about
+ * nu +- 8 sigma, so answers are found for sigma up to about 2.5e4 when
+ * nu >= 38.6 sigma, and up to about 8.5e5 for the median when nu = 0.
+ * Grid points whose terms are provably zero are skipped, not evaluated,
+ * and where no sum can reach p (sigma infinite or sigma^2 overflowing,
+ * every density zero up to 2^47, where the grid stops advancing, a sigma
+ * so large that every term is too small) the search gives NaN at once.
+ */
+
 /* Rectangle-rule sum of rice_pdf over the grid 0.01, 0.02, ... below x. */
 double rice_cdf(double x, double nu, double sigma) noexcept;
 
