@@ -44,9 +44,8 @@
 
 namespace {
 
-/* First probe and scan step of the outward scan. */
-constexpr double SCAN_FIRST = 0.2;
-constexpr double SCAN_STEP = 0.2;
+constexpr double SCAN_FIRST = RICE_SCAN_FIRST;
+constexpr double SCAN_STEP = RICE_SCAN_STEP;
 /* The bisection stops once the bracket is no wider than this. */
 constexpr double BRACKET_TOL = 0.0001;
 /* Each bisection step halves the bracket. */
@@ -54,7 +53,7 @@ constexpr double HALVING = 0.5;
 
 } // namespace
 
-double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options opt) noexcept {
+double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options opt) noexcept {
     if (!(p < INFINITY)) /* NaN or +inf: no sum ever reaches it */
         return NAN;
 
@@ -96,6 +95,10 @@ double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options o
         hi = hi + SCAN_STEP;
     }
 
+    return rice_quantile_bisect(reached, hi);
+}
+
+double rice_quantile_bisect(double reached, double hi) noexcept {
     /* lo only rises and hi only falls, so a halving that moves neither
      * would repeat for ever: above about 2^39 a bracket of one or two ulps
      * can be wider than BRACKET_TOL and its midpoint rounds onto an end.
@@ -114,6 +117,13 @@ double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options o
             break;
     }
     return (lo + hi) * HALVING;
+}
+
+double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options opt) noexcept {
+    if (!opt.fast)
+        return rice_quantile_exact(p, nu, sigma, opt);
+    rice_path path;
+    return rice_quantile_fast(p, nu, sigma, opt.limit, &path);
 }
 
 double rice_quantile(double p, double nu, double sigma) noexcept {

@@ -217,15 +217,17 @@ TEST(RiceWorkBound, EdgeWithSmallLimit) {
         std::size_t walked = 0;
         while (walked < points.size() && points[walked] < probe)
             walked++;
-        const double exact = rice_quantile_walk(sums[k], nu, sigma, {true, UNLIMITED});
-        const double got = rice_quantile_walk(sums[k], nu, sigma, {true, L});
-        if (walked <= L)
-            EXPECT_TRUE(same_bits(got, exact)) << k;
-        else
-            EXPECT_TRUE(std::isnan(got)) << k;
+        const double exact = rice_quantile_walk(sums[k], nu, sigma, {true, false, UNLIMITED});
+        for (bool fast : {false, true}) {
+            const double got = rice_quantile_walk(sums[k], nu, sigma, {true, fast, L});
+            if (walked <= L)
+                EXPECT_TRUE(same_bits(got, exact)) << k << " fast=" << fast;
+            else
+                EXPECT_TRUE(std::isnan(got)) << k << " fast=" << fast;
+        }
         // The cumulative below point k walks k points.
-        const double c = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, L});
-        const double c_exact = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, UNLIMITED});
+        const double c = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, false, L});
+        const double c_exact = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, false, UNLIMITED});
         if (k + 1 <= L)
             EXPECT_TRUE(same_bits(c, c_exact)) << k;
         else
@@ -237,7 +239,7 @@ TEST(RiceWorkBound, EdgeWithSmallLimit) {
 // points out (exact), that of sigma = 8.6e5 1.013e8 points out (NaN).
 TEST(RiceWorkBound, JustInsideAndBeyond) {
     const double inside = rice_quantile(0.5, 0, 8.4e5);
-    EXPECT_TRUE(same_bits(inside, rice_quantile_walk(0.5, 0, 8.4e5, {false, UNLIMITED})));
+    EXPECT_TRUE(same_bits(inside, rice_quantile_walk(0.5, 0, 8.4e5, {false, false, UNLIMITED})));
     EXPECT_NEAR(inside, 8.4e5 * std::sqrt(2 * std::log(2.0)), 0.1);
     EXPECT_TRUE(std::isnan(rice_quantile(0.5, 0, 8.6e5)));
 }
@@ -258,9 +260,12 @@ TEST(RiceWorkBound, ReachBoundAgreesWithTheWalk) {
             EXPECT_GE(bound, reach) << nu << " " << sigma;
             for (double p : {reach * 0.5, std::nextafter(reach, 0.0), reach,
                              std::nextafter(reach, 1.0), bound, reach * 2}) {
-                const double want = rice_quantile_walk(p, nu, sigma, {false, L});
-                const double got = rice_quantile_walk(p, nu, sigma, {true, L});
-                EXPECT_TRUE(same_bits(got, want)) << p << " " << nu << " " << sigma;
+                const double want = rice_quantile_walk(p, nu, sigma, {false, false, L});
+                for (bool fast : {false, true}) {
+                    const double got = rice_quantile_walk(p, nu, sigma, {true, fast, L});
+                    EXPECT_TRUE(same_bits(got, want)) << p << " " << nu << " " << sigma
+                                                      << " fast=" << fast;
+                }
             }
         }
     }

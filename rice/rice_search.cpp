@@ -1,0 +1,438 @@
+/*
+ * rice_quantile_fast(p, nu, sigma, limit, path)
+ *
+ * Method: the quantile depends on the exact running sums S_k only through
+ *   the first grid point where S_k >= p.  The search walks the grid with a
+ *   cheaper density, whose running sums A_k have a proved bound
+ *   |S_k - A_k| <= E_k (below).  A point with A_k + E_k < p is decided
+ *   "below"; the first with A_k - E_k >= p is the answer; a point where p
+ *   lies within E_k of A_k is undecided, and the search hands over to the
+ *   exact walk (rice_quantile_exact), which starts again from the end of
+ *   the zero prefix.  *path tells which way the result came.
+ *
+ *   The walk starts as the exact one does: past the zero prefix, then
+ *   exact terms up to the first non-zero one (from which the work bound
+ *   counts), so that its first sum is exact.  Then the cheap terms.  Past
+ *   the answer, the scan's next probe and the work bound are found from
+ *   the grid alone; the bisection is the exact search's.
+ *
+ * Special cases (all as the exact search, which they are handed to):
+ *   p <= 0, p NaN or +inf, and parameters outside the fast domain
+ *   (sigma^2 not normal, nu^2 or the grid's z and x/sigma^2 not finite up
+ *   to 2^46) -> the exact walk
+ *   a walk reaching 2^46                                -> the exact walk
+ *   z >= 70 from the first non-zero term on, where the cheap density is
+ *   rice_pdf's own                                      -> the exact walk
+ *   p out of reach: certified by A_k + E_k < p once every later exact
+ *   term is 0, or by a bound on what the work bound lets the walk gather
+ *   -> NaN
+ *
+ * The cheap density f~, beside rice_pdf's value f_e, and f the true
+ * density at the same computed z (z = fl(fl(|nu| x) / s2) in both):
+ *   F1  z < 15: exp(-a) (x/s2) times the series sum_i m^i/(i!)^2, with
+ *       x/s2 and a formed with 1/s2 and 1/(2 s2) rounded once per call,
+ *       and the series a polynomial of fixed degree for m's band, by
+ *       Estrin's scheme: no pow, no division, no test per term.
+ *   F2  15 <= z < 70: rice_pdf's scaled form (rice_pdf_scaled_factors)
+ *       where rice_pdf itself sums the series.
+ *   F3  z >= 70: rice_pdf's scaled form, where rice_pdf takes it too:
+ *       bit for bit the same value.
+ *
+ * Error bound, u = 2^-53.  Assumptions on the libraries: pow and exp have
+ *   relative error below 2^-50 where their result is normal, and absolute
+ *   error below 2^-1074 where it is subnormal (glibc and the mingw-w64
+ *   runtimes are within an ulp, eight times tighter); exp is monotone and
+ *   exp(y) = +0 for y <= -746 (true value below 2^-1076).
+ *
+ *   1. rice_pdf's series sum s_e.  Each term pow(m, i) / fl(i!)^2 carries
+ *      a relative 2^-50 + (2i + 3)u (pow; i! rounded from i = 23 on;
+ *      square; division); summing n <= 100 terms (z < 70) adds n u: with
+ *      the rounding of m itself, 4e-14 in all.  The series stops at the
+ *      first term below 1e-8 (absolute), so a term near 1e-8 ends it one
+ *      term earlier or later than an exact sum would; what it leaves out
+ *      is bounded per band of z (TRUNCATION below): for m above the band's
+ *      lowest m_lo every term is larger than m_lo's, so the series cannot
+ *      stop before i_min, the first index where m_lo's term is below 1e-8
+ *      (a relative 1e-10 allowed for the terms' rounding), and the tail
+ *      past a stop at i >= i_min is at most
+ *        1e-8 r / (1 - r'),  r = m_hi/(i_min+1)^2,  r' = m_hi/(i_min+2)^2,
+ *      relative to I0 >= 1 + m_lo.  Over 15 <= z < 70, 1e-8/I0(15) < 3e-14.
+ *        |s_e - I0(z)| <= (T(z) + 4e-14) I0,  T the band's bound.
+ *   2. F1: the coefficients carry (2i + 1)u, Estrin's scheme on positive
+ *      terms at most 3 log2(N + 1) < 2N roundings along any term's path,
+ *      N <= 37, and the tail is below 2^-50 of the sum (see
+ *      BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
+ *      true f = e^-a (x/s2) I0(z): rice_pdf's f_e = fl(fl(exp(-a) (x/s2))
+ *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
+ *      3.3e-13), else within 2^-1074, so
+ *        |f_e - f| <= 1.02e-8 f + 2^-1073 ((x/s2) s_e + 1);
+ *      ours has a and x/s2 to 4u more each and the same exp, so
+ *        |f~ - f| <= 3.5e-13 f + 2^-1073 ((x/s2) s~ + 1).
+ *      With s_e <= s~ (1 + 1e-8):
+ *        |f_e - f~| <= (T(z) + 4e-13) (1 + 1e-8) f~ + 2^-1071 ((x/s2) s~ + 1).
+ *   3. F2: f~ = fl(e h) against the true f = e^-q (x/s2) e^-z I0(z):
+ *      e = exp(-q) with q from three roundings of (|x| - |nu|)^2/(2 s2):
+ *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
+ *      subnormal, below); h carries 2^-47 of rounding (rice_prefix.cpp)
+ *      and the expansion's truncation, below 4.1e-11 for z >= 15
+ *      (tools/i0_asymptotic_check.py; 1e-10 is assumed).  So
+ *        |f~ - f| <= 1.01e-10 f + 2^-1073 h + 2^-1075
+ *      (the absolute part where e is subnormal).  rice_pdf's series value
+ *      f_e = fl(fl(exp(-a) (x/s2)) s_e): exp(-a) relative 2^-50 + 3u a
+ *      where normal, else within 2^-1074 (0 for a >= 746), so
+ *        |f_e - f| <= 4e-13 f + 2^-1073 (x/s2) s_e + 2^-1073 s_e,
+ *      with (x/s2) s_e <= h e^z (1 + 1e-8) < 2^101 h and s_e < 2^101 for
+ *      z < 70.  Together
+ *        |f_e - f~| <= 1.1e-10 f~ + 2^-971 (h + 1).
+ *   4. F3: f_e = f~.
+ *   5. Terms t = fl(0.01 f): |t_e - t~| <= 0.0101 |f_e - f~| + u (t_e + t~)
+ *      + 2^-1074 <= rho t~ + 0.0102 D + 2^-1073, with rho the density's
+ *      relative bound plus 3u, times 1.01 (RHO_*), and D its absolute
+ *      part (2^-1071 ((x/s2) s~ + 1), 2^-971 (h + 1) or 0).
+ *   6. Sums: S_k and A_k each add k terms, each addition off by at most
+ *      u of the running sum, itself <= the final one:
+ *        |S_k - A_k| <= sum_j |t_e,j - t~_j| + k u (S_k + A_k).
+ *      With S_k <= A_k + E_k <= 1.01 A_k + B_k:
+ *        E_k = 1.01 R_k + 2.2 k u A_k + 1.01 B_k,
+ *        R_k = sum_j rho_j t~_j,  B_k = sum_j (0.0102 D_j + 2^-1073),
+ *      both running sums, whose own k roundings (k u <= 1.2e-8 within the
+ *      work bound) the factors 1.01 cover.
+ *   7. Deciding: E' = E_k (1 + 2^-20) + 2^-1074 exceeds E_k by more than
+ *      the rounding of A_k +- E', so fl(A_k + E') < p proves S_k < p and
+ *      fl(A_k - E') >= p proves S_k >= p.
+ *   Every constant above is rounded up into the named constants below.
+ *
+ * No answer.  With exp(y) = 0 for y <= -746, every exact term is 0 past
+ *   x_Z = |nu| + sqrt(2 * 747 * s2) + 0.02: there q >= 747 (1 - 5u), and
+ *   a >= q (x^2 + nu^2 >= (x - |nu|)^2).  So once the walk is past x_Z,
+ *   S_final <= A_k + E_k, and A_k + E' < p proves that no sum reaches p.
+ *   Before the walk: while f rises (on (0, |nu| - |sigma|] when
+ *   |nu| >= 2|sigma|: sigma^2 (log f)' >= |nu| - x - sigma^2/x there, from
+ *   I1/I0(z) >= z/(1 + sqrt(1 + z^2)) >= 1 - 2/z, and (log f)' > 0 below
+ *   x = sigma), the N = limit points the work bound allows, up to
+ *   x_end = d_0 + 0.012 N (no grid step below 2^46 exceeds 0.012), each
+ *   add at most 0.0102 f(x_end) (1 + 2.2e-8) plus the absolute parts of
+ *   1-3 at x_end (h and (x/s2) I0 grow with x); if that total stays below
+ *   p, NaN.
+ *
+ * Accuracy: bit-identical to the exact search (tests/rice_search_test.cpp,
+ *   10^5 random and adversarial p).
+ */
+#include "rice.h"
+#include "rice_grid.h"
+#include "rice_pdf_scaled.h"
+#include "rice_sum.h"
+#include "rice_walk.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+/* Below this z the cheap density sums the series as a polynomial (F1). */
+constexpr double Z_FAST_SCALED = 15.0;
+/* From this z on rice_pdf takes the scaled form itself (F3). */
+constexpr double Z_SCALED = 70.0;
+
+/* Coefficients 1/(i!)^2 of I0's series in m = z^2/4, each rounded once
+ * (from the exact i! up to 22!, then rounded products: relative i u). */
+constexpr int SERIES_COEFS = 38;
+constexpr std::array<double, SERIES_COEFS> series_coefs() {
+    std::array<double, SERIES_COEFS> c{};
+    double fact = 1;
+    for (int i = 0; i < SERIES_COEFS; i++) {
+        if (i > 0)
+            fact = fact * i;
+        c[i] = 1.0 / (fact * fact);
+    }
+    return c;
+}
+constexpr std::array<double, SERIES_COEFS> COEF = series_coefs();
+/* Bands of m with the degree that leaves a tail below 2^-50 of the sum:
+ * tail <= 2 m^(N+1)/((N+1)!)^2 (the ratio m/(N+2)^2 is below 1/2), that
+ * is 1.3e-15, 1.2e-15, 1.5e-17 and 6.6e-22 at each band's top m, and
+ * I0 >= 1. */
+struct series_band {
+    double m_max;
+    int degree;
+};
+constexpr series_band BANDS[] = {{1.0, 10}, {4.0, 15}, {16.0, 23}, {56.25, 37}};
+
+/* rice_pdf's series stops at the first term below this. */
+constexpr double SERIES_TOL = 1e-8;
+/* Bands of z in [0, 15) for the truncation bound T (step 1). */
+constexpr int T_BANDS = 120;
+constexpr double T_BAND_WIDTH = Z_FAST_SCALED / T_BANDS;
+/* T for one band [z_lo, z_hi), as derived in step 1; m's own rounding is
+ * covered by widening the band by a relative 1e-14. */
+constexpr double truncation_bound(double z_lo, double z_hi) {
+    const double m_lo = z_lo * z_lo * 0.25 * (1 - 1e-14);
+    const double m_hi = z_hi * z_hi * 0.25 * (1 + 1e-14);
+    double term = 1;
+    int i = 0;
+    while (!(term * (1 - 1e-10) < SERIES_TOL) && i < 1000) {
+        i++;
+        term = term * m_lo / (static_cast<double>(i) * i);
+    }
+    const double r = m_hi / ((i + 1.0) * (i + 1.0));
+    const double r2 = m_hi / ((i + 2.0) * (i + 2.0));
+    return SERIES_TOL * r / (1 - r2) / (1 + m_lo);
+}
+/* The largest T over the bands. */
+constexpr double truncation_max() {
+    double t = 0;
+    for (int b = 0; b < T_BANDS; b++) {
+        const double bound = truncation_bound(b * T_BAND_WIDTH, (b + 1) * T_BAND_WIDTH);
+        t = bound > t ? bound : t;
+    }
+    return t;
+}
+/* rho for F1, (T + 4e-13) (1 + 1e-8) + 3u times 1.01 (steps 2 and 5),
+ * with T's largest value, 8e-11 (near z = 2); for F2 (steps 3 and 5); and
+ * for F3, the same value as rice_pdf. */
+constexpr double RHO_SERIES = ((truncation_max() + 4e-13) * (1 + 1e-8) + 3 * 0x1p-53) * 1.01;
+constexpr double RHO_SCALED = (1.1e-10 + 3 * 0x1p-53) * 1.01;
+constexpr double RHO_SAME = 0.0;
+
+/* The summation's share of E_k per point and unit of A_k (step 6). */
+constexpr double E_PER_POINT = 2.2 * 0x1p-53;
+/* Absolute parts of the density bound: F1 (step 2), F2 (step 3).  The
+ * subnormal bounds of the derivation are raised so that they, and
+ * 0.0102 times them, are normal: larger bounds are still bounds, and
+ * arithmetic on subnormals would cost the walk a hundred cycles a point. */
+constexpr double D_SERIES = 0x1p-1014;
+constexpr double D_SCALED = 0x1p-971;
+/* Each point's share of B_k: 0.0102 D + 2^-1073, raised as above (step 5);
+ * the second part is counted with k, times the sum's margin. */
+constexpr double T_PER_D = 0.0102;
+constexpr double T_ABS = 0x1p-1021;
+constexpr double T_ABS_SUM = T_ABS * 1.01;
+/* Covers the roundings of the running R_k and B_k (step 6), and of E_k
+ * itself (step 7). */
+constexpr double SUM_MARGIN = 1.01;
+constexpr double E_MARGIN = 1 + 0x1p-20;
+constexpr double E_FLOOR = 0x1p-1021;
+/* Past |nu| + sqrt(X_ZERO_Q * s2) + X_ZERO_PAD every exact term is 0. */
+constexpr double X_ZERO_Q = 2 * 747.0;
+constexpr double X_ZERO_PAD = 0.02;
+/* No grid step below 2^46 is longer than this. */
+constexpr double GRID_STEP_MAX = 0.012;
+/* A term is at most this times the density, with its error (step 5). */
+constexpr double TERM_PER_PDF = 0.0102 * (1 + 1e-8);
+/* The fast walk stays below this (the grid stalls at 2^47). */
+constexpr double FAST_END = 0x1p46;
+
+struct fast_point {
+    double pdf; /* f~ */
+    double rho; /* the relative part of |t_e - t~| / t~ */
+    double d;   /* the absolute part D of |f_e - f~| */
+    double h;   /* the scaled factor h where z >= 15, else 0 */
+};
+
+struct fast_params {
+    double nu, anu, s2;
+    double inv_s2, inv_2s2; /* 1/s2 and 1/(2 s2), rounded */
+};
+
+/* sum_{i <= N} COEF[i] m^i by Estrin's scheme: pairs c_2i + c_2i+1 x,
+ * then the same on the pairs with x = m^2, and so on, so that the
+ * longest chain of roundings is 3 log2(N + 1), not the 2N of Horner's
+ * rule, and a point's series does not hold up the next one's. */
+template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
+    double c[N + 1];
+#pragma GCC unroll 64
+    for (int i = 0; i <= N; i++)
+        c[i] = COEF[i];
+    double x = m;
+#pragma GCC unroll 8
+    for (int n = N + 1; n > 1; n = (n + 1) / 2) {
+#pragma GCC unroll 32
+        for (int i = 0; i < n / 2; i++)
+            c[i] = c[2 * i] + c[2 * i + 1] * x;
+        if (n % 2)
+            c[n / 2] = c[n - 1];
+        x = x * x;
+    }
+    return c[0];
+}
+
+/* The cheap density by the scaled form, z >= 15 (F2, F3). */
+[[gnu::noinline]] fast_point fast_pdf_scaled(double x, double z, const fast_params &q) {
+    const rice_scaled_factors f = rice_pdf_scaled_factors(x, q.nu, q.s2, z);
+    const double v = (f.e == 0) ? 0.0 * x : f.e * f.h;
+    if (z >= Z_SCALED)
+        return {v, RHO_SAME, 0.0, f.h};
+    return {v, RHO_SCALED, D_SCALED * (f.h + 1), f.h};
+}
+
+/* The cheap density at x > 0 (F1 to F3 above). */
+[[gnu::always_inline]] inline fast_point fast_pdf(double x, const fast_params &q) {
+    const double z = (q.anu * x) / q.s2;
+    if (z >= Z_FAST_SCALED)
+        return fast_pdf_scaled(x, z, q);
+    const double m = z * z * 0.25;
+    const double sum = (m <= BANDS[0].m_max)   ? series_poly<BANDS[0].degree>(m)
+                       : (m <= BANDS[1].m_max) ? series_poly<BANDS[1].degree>(m)
+                       : (m <= BANDS[2].m_max) ? series_poly<BANDS[2].degree>(m)
+                                               : series_poly<BANDS[3].degree>(m);
+    const double xs = x * q.inv_s2;
+    const double a = (x * x + q.nu * q.nu) * q.inv_2s2;
+    return {std::exp(-a) * xs * sum, RHO_SERIES, D_SERIES * (xs * sum + 1), 0.0};
+}
+
+/* Whether the cheap density is defined, finite and bounded as above on
+ * the whole of the fast walk's range, (0, 2^46]. */
+bool in_fast_domain(double nu, double sigma) {
+    const double s2 = sigma * sigma;
+    const double anu = std::fabs(nu);
+    return s2 >= DBL_MIN && s2 < INFINITY && nu * nu < INFINITY &&
+           (anu * FAST_END) / s2 < DBL_MAX && FAST_END / s2 < DBL_MAX;
+}
+
+/* The cheap walk: the point d it sums next, A_k, R_k, B_k, and the
+ * points evaluated from the first non-zero term on. */
+struct fast_walk {
+    fast_params q;
+    double d, a, r, b;
+    std::uint64_t points;
+};
+
+/* Adds the point w->d and returns E_k with its margins (step 7). */
+[[gnu::always_inline]] inline double fast_step(fast_walk *w) {
+    const fast_point f = fast_pdf(w->d, w->q);
+    const double t = f.pdf * RICE_GRID_WEIGHT;
+    w->a = t + w->a;
+    w->r = w->r + f.rho * t;
+    w->b = w->b + T_PER_D * f.d;
+    w->points++;
+    w->d = w->d + RICE_GRID_STEP;
+    const double k = static_cast<double>(w->points);
+    return (SUM_MARGIN * (w->r + w->b) + k * (E_PER_POINT * w->a + T_ABS_SUM)) * E_MARGIN +
+           E_FLOOR;
+}
+
+/* Starts the cheap walk as the exact walk starts: past the zero prefix,
+ * with exact terms up to the first non-zero one, d0.  False where the
+ * exact walk ends first or the walk would leave the fast range. */
+bool fast_start(fast_walk *w, double *d0, double nu, double sigma, std::uint64_t limit) {
+    rice_sum e;
+    rice_sum_start(&e, nu, sigma, limit);
+    rice_sum_skip_zeros(&e);
+    do {
+        *d0 = e.d;
+        if (rice_sum_step(&e) || !(e.d < FAST_END))
+            return false;
+    } while (e.s == 0);
+    const double s2 = sigma * sigma;
+    w->q = {nu, std::fabs(nu), s2, 1 / s2, 0.5 / s2};
+    w->d = e.d;
+    w->a = e.s;
+    w->r = 0;
+    w->b = 0;
+    w->points = 1;
+    return true;
+}
+
+/* Upper bound on every sum the walk can reach within its work bound, from
+ * the exact sum s0 at its first non-zero term d0, while the density rises
+ * (see "No answer"); +inf where that is not known. */
+double reach_while_rising(double s0, double d0, std::uint64_t limit, const fast_params &q,
+                          double sigma) {
+    const double asig = std::fabs(sigma);
+    const double n = static_cast<double>(limit);
+    const double x_end = d0 + GRID_STEP_MAX * n;
+    if (!(q.anu >= 2 * asig && x_end <= q.anu - asig))
+        return INFINITY;
+    const fast_point f = fast_pdf(x_end, q);
+    /* The absolute parts, of f_e and of f~ against f, at the points up to
+     * x_end: F2's grow with h, F1's with (x/s2) I0(z) <= (x/s2) e^z, taken
+     * at z <= 15. */
+    const double z = std::fmin((q.anu * x_end) / q.s2, Z_FAST_SCALED);
+    const double d = D_SCALED * (f.h + 1) + 2 * D_SERIES * ((x_end / q.s2) * std::exp(z) + 1);
+    const double per_point = TERM_PER_PDF * (f.pdf + d) + T_ABS;
+    return (s0 + n * per_point) * E_MARGIN;
+}
+
+} // namespace
+
+double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit,
+                          rice_path *path) noexcept {
+    const rice_walk_options exact = {true, false, limit};
+    *path = RICE_PATH_EXACT;
+    if (!(p > 0 && p < INFINITY) || !in_fast_domain(nu, sigma))
+        return rice_quantile_exact(p, nu, sigma, exact);
+    fast_walk w;
+    double d0;
+    if (!fast_start(&w, &d0, nu, sigma, limit))
+        return rice_quantile_exact(p, nu, sigma, exact);
+
+    *path = RICE_PATH_FAST;
+    double reached = NAN;
+    if (w.a >= p) {
+        reached = d0;
+    } else if (reach_while_rising(w.a, d0, limit, w.q, sigma) < p) {
+        return NAN;
+    } else if ((w.q.anu * d0) / w.q.s2 >= Z_SCALED) { /* F3 throughout */
+        *path = RICE_PATH_EXACT;
+        return rice_quantile_exact(p, nu, sigma, exact);
+    }
+    const double x_zero = w.q.anu + std::sqrt(X_ZERO_Q * w.q.s2) + X_ZERO_PAD;
+    while (std::isnan(reached)) {
+        if (w.points == limit) /* the exact walk gives up here */
+            return NAN;
+        if (!(w.d < FAST_END)) {
+            *path = RICE_PATH_EXACT;
+            return rice_quantile_exact(p, nu, sigma, exact);
+        }
+        const double d = w.d;
+        const double e = fast_step(&w);
+        if (w.a + e < p) {            /* S_k < p */
+            if (d > x_zero)           /* and so is every later sum */
+                return NAN;
+        } else if (w.a - e >= p) {    /* S_k >= p */
+            reached = d;
+        } else {                      /* undecided: the exact walk */
+            *path = RICE_PATH_FALLBACK;
+            return rice_quantile_exact(p, nu, sigma, exact);
+        }
+    }
+
+    /* The scan's probe: the first one past the answer.  The exact walk
+     * sums every point below it, and must do so within its work bound. */
+    double hi = RICE_SCAN_FIRST;
+    if (hi <= reached)
+        hi = rice_grid_skip(hi, RICE_SCAN_STEP, reached, nullptr) + RICE_SCAN_STEP;
+    std::uint64_t points = w.points;
+    for (double g = reached + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
+        points++;
+    if (points > limit) { /* where the sum might settle first: the exact walk */
+        *path = RICE_PATH_FALLBACK;
+        return rice_quantile_exact(p, nu, sigma, exact);
+    }
+    return rice_quantile_bisect(reached, hi);
+}
+
+std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *points,
+                           double *sums, double *bounds) noexcept {
+    if (!in_fast_domain(nu, sigma))
+        return 0;
+    fast_walk w;
+    double d0;
+    if (!fast_start(&w, &d0, nu, sigma, RICE_WALK_MAX) || (w.q.anu * d0) / w.q.s2 >= Z_SCALED)
+        return 0;
+    std::size_t k = 0;
+    if (n > 0) {
+        points[0] = d0;
+        sums[0] = w.a;
+        bounds[0] = 0;
+        k = 1;
+    }
+    for (; k < n && w.d < FAST_END; k++) {
+        points[k] = w.d;
+        bounds[k] = fast_step(&w);
+        sums[k] = w.a;
+    }
+    return k;
+}

@@ -1,0 +1,168 @@
+// Tests for the fast search: bit identity with the exact walk on random and
+// adversarial p, and which of them take the exact path.
+#include "rice.h"
+#include "rice_sum.h"
+#include "rice_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const double Inf = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
+
+// The exact walk's running sums for one (nu, sigma), to the point where
+// they settle, from which the exact search's result for any p follows:
+// NaN above the settled level, else the bisection from the scan's first
+// probe past the first point whose sum reaches p.  Checked against
+// rice_quantile_exact itself below.
+struct ExactSums {
+    std::vector<double> points, sums;
+    std::size_t first_nonzero = 0;
+
+    ExactSums(double nu, double sigma) {
+        rice_sum w;
+        rice_sum_start(&w, nu, sigma, UNLIMITED);
+        bool final = false;
+        while (!final) {
+            points.push_back(w.d);
+            final = rice_sum_step(&w);
+            sums.push_back(w.s);
+        }
+        while (first_nonzero < sums.size() && sums[first_nonzero] == 0)
+            first_nonzero++;
+    }
+
+    double quantile(double p) const {
+        const auto it = std::lower_bound(sums.begin(), sums.end(), p);
+        if (it == sums.end() || std::isnan(*it))
+            return NAN;
+        const double reached = (p <= 0) ? -Inf : points[it - sums.begin()];
+        double hi = RICE_SCAN_FIRST;
+        while (!(hi > reached))
+            hi = hi + RICE_SCAN_STEP;
+        return rice_quantile_bisect(reached, hi);
+    }
+};
+
+// 10^5 random (p, nu, sigma) from a fixed seed: 1000 parameter pairs,
+// nu in [0, 100] and sigma in [0.02, 10] (log-uniform), each sign drawn;
+// 100 p each, log-uniform in p from 1e-14 to 1/2 and in 1 - p from 1/2 to
+// 1e-7.  The fast search must give the exact walk's bits; almost no p
+// should need the exact path (a p lands within E_k of some sum with
+// probability about 1e-8 times the sum of the sums).
+TEST(RiceFastSearch, RandomMatchesExactWalk) {
+    std::mt19937_64 gen(20261222);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long calls = 0, fallbacks = 0, checked_directly = 0;
+    for (int pair = 0; pair < 1000; pair++) {
+        double nu = 100 * unit(gen);
+        double sigma = 0.02 * std::pow(500.0, unit(gen));
+        if (unit(gen) < 0.5)
+            nu = -nu;
+        if (unit(gen) < 0.5)
+            sigma = -sigma;
+        const ExactSums ref(nu, sigma);
+        for (int j = 0; j < 100; j++) {
+            const double t = unit(gen);
+            const double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);
+            rice_path path;
+            const double got = rice_quantile_fast(p, nu, sigma, RICE_WALK_MAX, &path);
+            const double want = ref.quantile(p);
+            calls++;
+            fallbacks += (path == RICE_PATH_FALLBACK);
+            ASSERT_TRUE(same_bits(got, want))
+                << "p=" << p << " nu=" << nu << " sigma=" << sigma << ": " << got << " vs " << want;
+            if (j == 0 && pair % 4 == 0) { // the reference against the walk itself
+                checked_directly++;
+                ASSERT_TRUE(same_bits(rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT), want));
+            }
+        }
+    }
+    std::printf("random p: %ld calls, %ld fell back on the exact walk; %ld checked against "
+                "the exact walk directly\n", calls, fallbacks, checked_directly);
+    RecordProperty("fallbacks", static_cast<int>(fallbacks));
+    EXPECT_LT(fallbacks, calls / 200);
+}
+
+// p placed where the fast sums may not decide: exactly on a running sum,
+// one ulp either side, within a relative 1e-13 and 1e-10 of it, and at the
+// settled level and one ulp either side.  Each must give the exact bits,
+// and each that lies within E_k of the fast sum A_k at a point up to its
+// answer must have fallen back on the exact walk.
+TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
+    struct Params { double nu, sigma; };
+    const Params params[] = {{1, 1}, {0, 1}, {2, 0.5}, {10, 1}, {-3, 0.3}, {0.5, 0.05},
+                             {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {1e3, 200}};
+    long cases = 0, within = 0;
+    for (const Params &q : params) {
+        const ExactSums ref(q.nu, q.sigma);
+        const std::size_t n = ref.sums.size();
+        std::vector<double> fp(n + 200), fa(n + 200), fe(n + 200);
+        const std::size_t nf = rice_fast_sums(q.nu, q.sigma, fp.size(), fp.data(), fa.data(),
+                                              fe.data());
+        const std::size_t stride = n / 60 + 1;
+        std::vector<std::size_t> ks;
+        for (std::size_t k = ref.first_nonzero; k < n; k += stride)
+            ks.push_back(k);
+        ks.insert(ks.end(), {ref.first_nonzero, ref.first_nonzero + 1, n - 1});
+        for (std::size_t k : ks) {
+            const double s = ref.sums[k];
+            const double ps[] = {s, std::nextafter(s, 0.0), std::nextafter(s, Inf),
+                                 s * (1 - 1e-13), s * (1 + 1e-13), s * (1 - 1e-10),
+                                 s * (1 + 1e-10)};
+            for (double p : ps) {
+                rice_path path;
+                const double got = rice_quantile_fast(p, q.nu, q.sigma, RICE_WALK_MAX, &path);
+                cases++;
+                EXPECT_TRUE(same_bits(got, ref.quantile(p)))
+                    << "p=" << p << " nu=" << q.nu << " sigma=" << q.sigma << " k=" << k;
+                // Undecided: within E_j of A_j at a point before the fast sums
+                // certify p reached.
+                // The fast sums rise, so only those within the largest E
+                // of p need looking at.
+                const double emax = nf > 0 ? fe[nf - 1] : 0;
+                bool undecided = false;
+                std::size_t j = std::lower_bound(fa.begin() + 1, fa.begin() + nf, p - emax) -
+                                fa.begin();
+                for (; j < nf && fa[j] <= p + emax && !undecided && !(fa[j] - fe[j] >= p); j++)
+                    undecided = std::fabs(p - fa[j]) <= fe[j];
+                within += undecided;
+                if (undecided)
+                    EXPECT_EQ(path, RICE_PATH_FALLBACK) << "p=" << p << " nu=" << q.nu << " k=" << k;
+            }
+        }
+    }
+    std::printf("adversarial p: %ld cases, %ld within E_k of a fast sum\n", cases, within);
+    EXPECT_GT(within, cases / 2);
+}
+
+// Where the density is cheap to approximate but the walk is long: high SNR
+// past a zero prefix, large sigma, and the work bound's edge, against the
+// exact walk.
+TEST(RiceFastSearch, LongWalksMatchExactWalk) {
+    struct Case { double p, nu, sigma; };
+    const Case cases[] = {
+        {0.5, 100, 1},    {1e-300, 100, 1}, {0.5, 2000, 50}, {0.999, 1e4, 3},
+        {0.5, 0, 300},    {1, 0, 300},      {0.5, 400, 300}, {1e-12, 1e3, 0.2},
+        {0.5, 1e5, 0.5},  {0.5, 38.6, 1},   {0.9, 70, 1},    {0.1, 1.4, 0.02},
+    };
+    for (const Case &c : cases) {
+        const double want = rice_quantile_exact(c.p, c.nu, c.sigma, RICE_WALK_EXACT);
+        EXPECT_TRUE(same_bits(rice_quantile(c.p, c.nu, c.sigma), want))
+            << c.p << " " << c.nu << " " << c.sigma;
+    }
+}
+
+} // namespace
