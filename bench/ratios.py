@@ -33,3 +33,12 @@ for (name, args), t in time.items():
         continue
     every = time[("BM_every_point", args)]
     print(f"{label(args):32} {t:12.2f} {every:15.1f} {every / t:9.1f}")
+
+print()
+print(f"{'case':32} {'fast us':>9} {'exact us':>9} {'exact/fast':>11} {'boost us':>9} {'boost/fast':>11}")
+for (name, args), t in time.items():
+    if name != "BM_quantile" or ("BM_exact", args) not in time:
+        continue
+    ex = time[("BM_exact", args)]
+    bo = time[("BM_boost", args)]
+    print(f"{label(args):32} {t:9.2f} {ex:9.2f} {ex / t:11.1f} {bo:9.2f} {bo / t:11.2f}")

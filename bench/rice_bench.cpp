@@ -1,12 +1,15 @@
 // Benchmarks of rice_quantile: the one-pass search against the fresh-call
 // search (tests/literal.h), against the floor of one density per grid point
-// below the answer, and its growth with the answer; and the search with its
-// zero-prefix skip against the walk that evaluates every grid point.
+// below the answer, and its growth with the answer; the search with its
+// zero-prefix skip against the walk that evaluates every grid point; and
+// the fast search against the exact one-pass walk and against Boost's exact
+// non-central chi-squared quantile.
 #include "literal.h"
 #include "rice.h"
 #include "rice_walk.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/math/distributions/non_central_chi_squared.hpp>
 
 #include <cmath>
 
@@ -74,6 +77,33 @@ void BM_every_point(benchmark::State &state) {
 
 PREFIX_CASES(BM_quantile);
 PREFIX_CASES(BM_every_point);
+
+// The exact one-pass walk the fast search falls back on.
+void BM_exact(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EXACT));
+}
+
+// Boost.Math's quantile of the non-central chi-squared distribution with 2
+// degrees of freedom and noncentrality (nu/sigma)^2, in double: the exact
+// Rice quantile, sigma sqrt(q).
+void BM_boost(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    const boost::math::non_central_chi_squared dist(2, (nu / sigma) * (nu / sigma));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sigma * std::sqrt(boost::math::quantile(dist, p)));
+}
+
+#define FAST_CASES(b)                                                         \
+    BENCHMARK(b)->Args({500, 1000, 1000})->Args({990, 1000, 1000})            \
+        ->Args({900, 2000, 500})->Args({500, 10000, 1000})                    \
+        ->Unit(benchmark::kMicrosecond)
+
+FAST_CASES(BM_exact);
+FAST_CASES(BM_boost);
 
 } // namespace
 

@@ -17,9 +17,10 @@
  *   sigma = 0, NaN or infinite nu or sigma -> X = -inf
  *   no provable zero prefix      -> X = -inf
  *
- * Assumption: the library's exp is monotone (non-decreasing).  Both
- *   arguments compare exp at two arguments; neither relies on where exp
- *   underflows, nor on its accuracy.
+ * Assumption: the library's exp is monotone (non-decreasing), and so is
+ *   its pow in the base for a fixed integer exponent.  The arguments
+ *   compare exp, or pow, at two arguments; neither relies on where exp
+ *   underflows, nor on the accuracy of either.
  *
  * Notation: s2 = fl(sigma^2), z(x) = fl(fl(|nu| x) / s2), as in rice_pdf.
  *   Each of fl(|nu| x), /s2, fl(x - |nu|), r^2, /(2 s2) is monotone in its

@@ -30,7 +30,8 @@
  * The cheap density f~, beside rice_pdf's value f_e, and f the true
  * density at the same computed z (z = fl(fl(|nu| x) / s2) in both):
  *   F1  z < 15: exp(-a) (x/s2) times the series sum_i m^i/(i!)^2, with
- *       x/s2 and a formed with 1/s2 and 1/(2 s2) rounded once per call,
+ *       z, x/s2 and a formed as products with |nu|/s2, 1/s2, 1/(2 s2) and
+ *       nu^2/(2 s2) rounded once per call,
  *       and the series a polynomial of fixed degree for m's band, by
  *       Estrin's scheme: no pow, no division, no test per term.
  *   F2  15 <= z < 70: rice_pdf's scaled form (rice_pdf_scaled_factors)
@@ -66,10 +67,12 @@
  *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
  *      3.3e-13), else within 2^-1074, so
  *        |f_e - f| <= 1.02e-8 f + 2^-1073 ((x/s2) s_e + 1);
- *      ours has a and x/s2 to 4u more each and the same exp, so
- *        |f~ - f| <= 3.5e-13 f + 2^-1073 ((x/s2) s~ + 1).
+ *      ours has a, x/s2 and z to 5u more each (a's share: 5u a <= 4.2e-13
+ *      of f), z's 5u moves I0(z) by at most 5u z <= 75u, and its own
+ *      e^-a (exp_neg) is within 1.5e-15 where a <= 700, so
+ *        |f~ - f| <= 8e-13 f + 2^-1073 ((x/s2) s~ + 1).
  *      With s_e <= s~ (1 + 1e-8):
- *        |f_e - f~| <= (T(z) + 4e-13) (1 + 1e-8) f~ + 2^-1071 ((x/s2) s~ + 1).
+ *        |f_e - f~| <= (T(z) + 1.2e-12) (1 + 1e-8) f~ + 2^-1071 ((x/s2) s~ + 1).
  *   3. F2: f~ = fl(e h) against the true f = e^-q (x/s2) e^-z I0(z):
  *      e = exp(-q) with q from three roundings of (|x| - |nu|)^2/(2 s2):
  *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
@@ -128,11 +131,15 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 /* Below this z the cheap density sums the series as a polynomial (F1). */
 constexpr double Z_FAST_SCALED = 15.0;
+/* F1 where z, formed as a product, is below this: then rice_pdf's z is
+ * below 15 as well (the two differ by a relative 4u). */
+constexpr double Z_FAST_SERIES_MAX = 15.0 * (1 - 1e-12);
 /* From this z on rice_pdf takes the scaled form itself (F3). */
 constexpr double Z_SCALED = 70.0;
 
@@ -189,10 +196,10 @@ constexpr double truncation_max() {
     }
     return t;
 }
-/* rho for F1, (T + 4e-13) (1 + 1e-8) + 3u times 1.01 (steps 2 and 5),
+/* rho for F1, (T + 1.2e-12) (1 + 1e-8) + 3u times 1.01 (steps 2 and 5),
  * with T's largest value, 8e-11 (near z = 2); for F2 (steps 3 and 5); and
  * for F3, the same value as rice_pdf. */
-constexpr double RHO_SERIES = ((truncation_max() + 4e-13) * (1 + 1e-8) + 3 * 0x1p-53) * 1.01;
+constexpr double RHO_SERIES = ((truncation_max() + 1.2e-12) * (1 + 1e-8) + 3 * 0x1p-53) * 1.01;
 constexpr double RHO_SCALED = (1.1e-10 + 3 * 0x1p-53) * 1.01;
 constexpr double RHO_SAME = 0.0;
 
@@ -234,6 +241,8 @@ struct fast_point {
 struct fast_params {
     double nu, anu, s2;
     double inv_s2, inv_2s2; /* 1/s2 and 1/(2 s2), rounded */
+    double z_per_x;         /* |nu| / s2, rounded */
+    double a_nu;            /* nu^2 / (2 s2), rounded */
 };
 
 /* sum_{i <= N} COEF[i] m^i by Estrin's scheme: pairs c_2i + c_2i+1 x,
@@ -258,6 +267,55 @@ template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
     return c[0];
 }
 
+/* Splits of ln 2: LN2_HI has 11 trailing zero bits, so k LN2_HI is exact
+ * for |k| < 2^11; LN2_HI + LN2_LO is ln 2 to 2^-100. */
+constexpr double LN2_HI = 0x1.62e42fefa3800p-1;
+constexpr double LN2_LO = 0x1.ef35793c76730p-45;
+constexpr double INV_LN2 = 0x1.71547652b82fep0;
+/* Adding and subtracting 1.5 2^52 rounds to an integer. */
+constexpr double ROUND_SHIFT = 0x1.8p52;
+/* Beyond this e^-a is near the subnormals: std::exp takes over. */
+constexpr double EXP_NEG_MAX = 700.0;
+/* 1/i!, i <= 13, for e^r with |r| <= 0.347: the tail is below
+ * 0.347^14/14! < 5e-18. */
+constexpr std::array<double, 14> exp_coefs() {
+    std::array<double, 14> c{};
+    double f = 1;
+    for (int i = 0; i < 14; i++) {
+        if (i > 0)
+            f = f * i;
+        c[i] = 1.0 / f;
+    }
+    return c;
+}
+constexpr std::array<double, 14> EXP_COEF = exp_coefs();
+
+/* e^-a for a >= 0: a = k ln 2 - r with k = round(a / ln 2), |r| <= 0.347
+ * (a rounding of a/ln 2 can shift k by one: |r| < ln2/2 + 2^-43), then
+ * e^-r by its Taylor polynomial (Estrin's scheme) and 2^-k exactly.
+ * Relative error: r carries 2^-53 |r| + 2^-100 k < 2^-54 from the
+ * reduction (a is exact, k LN2_HI exact, one rounding each for the two
+ * subtractions), the polynomial at most 10 roundings and its tail 5e-18:
+ * below 1.5e-15 in all, with no libm call.  Where a > 700 the result
+ * would be below 2^-1009: std::exp, whose error step 2 allows anyway. */
+[[gnu::always_inline]] inline double exp_neg(double a) {
+    if (!(a <= EXP_NEG_MAX))
+        return std::exp(-a);
+    const double k = (a * INV_LN2 + ROUND_SHIFT) - ROUND_SHIFT;
+    const double r = (k * LN2_HI - a) + k * LN2_LO; /* e^-a = 2^-k e^r */
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double *c = EXP_COEF.data();
+    const double p01 = c[0] + c[1] * r, p23 = c[2] + c[3] * r, p45 = c[4] + c[5] * r,
+                 p67 = c[6] + c[7] * r, p89 = c[8] + c[9] * r, pab = c[10] + c[11] * r,
+                 pcd = c[12] + c[13] * r;
+    const double q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + pab * r2;
+    const double er = (q0 + q1 * r4) + (q2 + pcd * r4) * r8;
+    std::uint64_t bits = static_cast<std::uint64_t>(1023 - static_cast<int>(k)) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return er * scale;
+}
+
 /* The cheap density by the scaled form, z >= 15 (F2, F3). */
 [[gnu::noinline]] fast_point fast_pdf_scaled(double x, double z, const fast_params &q) {
     const rice_scaled_factors f = rice_pdf_scaled_factors(x, q.nu, q.s2, z);
@@ -269,17 +327,19 @@ template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
 
 /* The cheap density at x > 0 (F1 to F3 above). */
 [[gnu::always_inline]] inline fast_point fast_pdf(double x, const fast_params &q) {
-    const double z = (q.anu * x) / q.s2;
-    if (z >= Z_FAST_SCALED)
-        return fast_pdf_scaled(x, z, q);
-    const double m = z * z * 0.25;
+    /* z by a product first: within 3u of rice_pdf's z, which the scaled
+     * forms need exactly */
+    const double zf = x * q.z_per_x;
+    if (!(zf < Z_FAST_SERIES_MAX))
+        return fast_pdf_scaled(x, (q.anu * x) / q.s2, q);
+    const double m = zf * zf * 0.25;
     const double sum = (m <= BANDS[0].m_max)   ? series_poly<BANDS[0].degree>(m)
                        : (m <= BANDS[1].m_max) ? series_poly<BANDS[1].degree>(m)
                        : (m <= BANDS[2].m_max) ? series_poly<BANDS[2].degree>(m)
                                                : series_poly<BANDS[3].degree>(m);
     const double xs = x * q.inv_s2;
-    const double a = (x * x + q.nu * q.nu) * q.inv_2s2;
-    return {std::exp(-a) * xs * sum, RHO_SERIES, D_SERIES * (xs * sum + 1), 0.0};
+    const double a = x * x * q.inv_2s2 + q.a_nu;
+    return {exp_neg(a) * xs * sum, RHO_SERIES, D_SERIES * (xs * sum + 1), 0.0};
 }
 
 /* Whether the cheap density is defined, finite and bounded as above on
@@ -299,9 +359,9 @@ struct fast_walk {
     std::uint64_t points;
 };
 
-/* Adds the point w->d and returns E_k with its margins (step 7). */
-[[gnu::always_inline]] inline double fast_step(fast_walk *w) {
-    const fast_point f = fast_pdf(w->d, w->q);
+/* Adds the point w->d, whose cheap density is f, and returns E_k with its
+ * margins (step 7). */
+[[gnu::always_inline]] inline double fast_add(fast_walk *w, const fast_point &f) {
     const double t = f.pdf * RICE_GRID_WEIGHT;
     w->a = t + w->a;
     w->r = w->r + f.rho * t;
@@ -312,6 +372,15 @@ struct fast_walk {
     return (SUM_MARGIN * (w->r + w->b) + k * (E_PER_POINT * w->a + T_ABS_SUM)) * E_MARGIN +
            E_FLOOR;
 }
+
+/* Adds the point w->d and returns E_k. */
+[[gnu::always_inline]] inline double fast_step(fast_walk *w) {
+    return fast_add(w, fast_pdf(w->d, w->q));
+}
+
+/* Points whose cheap densities are formed together, ahead of the
+ * decisions, so that their computations overlap. */
+constexpr int BLOCK = 8;
 
 /* Starts the cheap walk as the exact walk starts: past the zero prefix,
  * with exact terms up to the first non-zero one, d0.  False where the
@@ -326,7 +395,9 @@ bool fast_start(fast_walk *w, double *d0, double nu, double sigma, std::uint64_t
             return false;
     } while (e.s == 0);
     const double s2 = sigma * sigma;
-    w->q = {nu, std::fabs(nu), s2, 1 / s2, 0.5 / s2};
+    const double inv_s2 = 1 / s2;
+    w->q = {nu, std::fabs(nu), s2, inv_s2, 0.5 * inv_s2, std::fabs(nu) * inv_s2,
+            nu * nu * (0.5 * inv_s2)};
     w->d = e.d;
     w->a = e.s;
     w->r = 0;
@@ -380,22 +451,35 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
     }
     const double x_zero = w.q.anu + std::sqrt(X_ZERO_Q * w.q.s2) + X_ZERO_PAD;
     while (std::isnan(reached)) {
-        if (w.points == limit) /* the exact walk gives up here */
-            return NAN;
-        if (!(w.d < FAST_END)) {
-            *path = RICE_PATH_EXACT;
-            return rice_quantile_exact(p, nu, sigma, exact);
+        /* The next BLOCK points and their cheap densities; those past where
+         * the walk stops are formed for nothing. */
+        double xs[BLOCK];
+        fast_point fs[BLOCK];
+        double g = w.d;
+        for (int j = 0; j < BLOCK; j++) {
+            xs[j] = g;
+            g = g + RICE_GRID_STEP;
         }
-        const double d = w.d;
-        const double e = fast_step(&w);
-        if (w.a + e < p) {            /* S_k < p */
-            if (d > x_zero)           /* and so is every later sum */
+        for (int j = 0; j < BLOCK; j++)
+            fs[j] = fast_pdf(xs[j], w.q);
+        for (int j = 0; j < BLOCK && std::isnan(reached); j++) {
+            if (w.points == limit) /* the exact walk gives up here */
                 return NAN;
-        } else if (w.a - e >= p) {    /* S_k >= p */
-            reached = d;
-        } else {                      /* undecided: the exact walk */
-            *path = RICE_PATH_FALLBACK;
-            return rice_quantile_exact(p, nu, sigma, exact);
+            if (!(w.d < FAST_END)) {
+                *path = RICE_PATH_EXACT;
+                return rice_quantile_exact(p, nu, sigma, exact);
+            }
+            const double d = w.d;
+            const double e = fast_add(&w, fs[j]);
+            if (w.a + e < p) {            /* S_k < p */
+                if (d > x_zero)           /* and so is every later sum */
+                    return NAN;
+            } else if (w.a - e >= p) {    /* S_k >= p */
+                reached = d;
+            } else {                      /* undecided: the exact walk */
+                *path = RICE_PATH_FALLBACK;
+                return rice_quantile_exact(p, nu, sigma, exact);
+            }
         }
     }
 

@@ -104,17 +104,18 @@ inline void rice_sum_skip_zeros(rice_sum *w) {
 /* Adds the point w->d to the sum and moves w->d to the next point.
  * Returns true once w->s can no longer change. */
 inline bool rice_sum_step(rice_sum *w) {
-    if (w->left == 0) { /* the work bound */
-        w->s = NAN;
-        return true;
-    }
     const double d = w->d;
     const double t = rice_pdf(d, w->nu, w->sigma) * RICE_GRID_WEIGHT;
+    if (t != 0 || w->left < w->limit) { /* counting from the first non-zero term */
+        if (w->left == 0) { /* the work bound */
+            w->s = NAN;
+            return true;
+        }
+        w->left--;
+    }
     const double s = t + w->s;
     w->s = s;
     w->d = d + RICE_GRID_STEP;
-    if (t != 0 || w->left < w->limit) /* counting from the first non-zero term */
-        w->left--;
     if (std::isnan(s))
         return true;
     if (d > w->falling && s + (t + t) == s) /* past |nu| + |sigma|, settled */

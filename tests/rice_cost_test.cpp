@@ -4,6 +4,7 @@
 #include "fuzz_bounds.h"
 #include "literal.h"
 #include "rice.h"
+#include "rice_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,12 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-long densities_for(double p, double nu, double sigma) {
+// rice_pdf calls of the exact one-pass search, or of the default (fast)
+// one.
+long densities_for(double p, double nu, double sigma,
+                   rice_walk_options opt = RICE_WALK_EXACT) {
     fuzz_densities = 0;
-    rice_quantile(p, nu, sigma);
+    rice_quantile_walk(p, nu, sigma, opt);
     return fuzz_densities;
 }
 
@@ -36,6 +40,17 @@ TEST(RiceCost, OnePassSearch) {
         EXPECT_EQ(densities_for(c.p, c.nu, c.sigma), literal_grid_count(hi))
             << c.p << " " << c.nu << " " << c.sigma;
     }
+}
+
+// The fast search evaluates rice_pdf only up to the first non-zero term
+// (here the first grid point), where it does not fall back on the exact
+// walk.
+TEST(RiceCost, FastSearchLeavesTheDensityAlone) {
+    struct Case { double p, nu, sigma; };
+    const Case cases[] = {{0.5, 1, 1}, {0.99, 1, 1}, {0.9, 2, 0.5}, {0.5, 10, 1}, {1, 1, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT), 1)
+            << c.p << " " << c.nu << " " << c.sigma;
 }
 
 // Without an answer: NaN p costs nothing, a NaN sum one density, and a p

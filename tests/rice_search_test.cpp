@@ -104,7 +104,7 @@ TEST(RiceFastSearch, RandomMatchesExactWalk) {
 TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
     struct Params { double nu, sigma; };
     const Params params[] = {{1, 1}, {0, 1}, {2, 0.5}, {10, 1}, {-3, 0.3}, {0.5, 0.05},
-                             {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {1e3, 200}};
+                             {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {30, 20}};
     long cases = 0, within = 0;
     for (const Params &q : params) {
         const ExactSums ref(q.nu, q.sigma);

@@ -235,6 +235,29 @@ TEST(RiceWorkBound, EdgeWithSmallLimit) {
     }
 }
 
+// The tightest bounds, where the first term past the zero prefix (or the
+// first grid point) already exceeds them: the shortcuts and the
+// every-point walk agree, cumulative and search.
+TEST(RiceWorkBound, TinyLimits) {
+    struct Params { double nu, sigma; };
+    const Params params[] = {{40, 1}, {0, 1}, {100, 1}, {38.6, 1}};
+    for (const Params &q : params)
+        for (std::uint64_t limit : {0, 1, 2, 3}) {
+            for (double x : {0.015, 0.5, 1.7, 61.55, 62.0, 101.0}) {
+                const double want = rice_cdf_walk(x, q.nu, q.sigma, {false, false, limit});
+                EXPECT_TRUE(same_bits(rice_cdf_walk(x, q.nu, q.sigma, {true, false, limit}), want))
+                    << x << " " << q.nu << " " << limit;
+            }
+            for (double p : {1e-300, 1e-5, 0.5}) {
+                const double want = rice_quantile_walk(p, q.nu, q.sigma, {false, false, limit});
+                for (bool fast : {false, true})
+                    EXPECT_TRUE(same_bits(rice_quantile_walk(p, q.nu, q.sigma, {true, fast, limit}),
+                                          want))
+                        << p << " " << q.nu << " " << limit << " fast=" << fast;
+            }
+        }
+}
+
 // The real bound: the Rayleigh median of sigma = 8.4e5 lies 9.89e7 grid
 // points out (exact), that of sigma = 8.6e5 1.013e8 points out (NaN).
 TEST(RiceWorkBound, JustInsideAndBeyond) {
