@@ -1,23 +1,185 @@
 /*
  * rice_quantiles(p, n, nu, sigma, y)
  *
- * Method: one rice_quantile per element (a first version; the shared walk
- *   replaces it).
+ * Method: every rice_quantile(p, nu, sigma) for positive finite p is
+ *   decided by the exact walk's running sums alone: the first grid point
+ *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
+ *   bisection of [hi_k - 0.2, hi_k].  So one exact walk serves all of p:
+ *   - a walk that ends (settles, or stops with NaN) within TABLE_POINTS
+ *     points from its first non-zero term is kept as a table of S_k and
+ *     of the result for each k, and each p is looked up by bisection of
+ *     the table: no sort, O(log TABLE_POINTS) per element;
+ *   - a longer walk is met by the p in increasing order (indices sorted
+ *     by p), each taking the result of the point where the sum reaches
+ *     it.
+ *   Where the walk stops with NaN (the work bound, a NaN density, the grid
+ *   stalling) at d_j, an answer whose probe hi_k lies past d_j is NaN, as
+ *   the single search would find it, walking on to hi_k.
+ *
+ * Special cases:
+ *   n = 0                   -> true, nothing written
+ *   p <= 0                  -> rice_quantile(0, nu, sigma), computed once
+ *   p NaN or +inf           -> NaN
+ *   no working memory       -> false, y unspecified
+ *
+ * Memory: the table (TABLE_POINTS sums and results, 1 MiB) and, for long
+ *   walks, n indices; nothing is kept between calls.
+ *
+ * Cost: one exact walk, the one a single search of the largest p makes,
+ *   plus O(log) per element, or the sort of the positive p for walks
+ *   longer than the table.  The work bound holds for the walk, so for the
+ *   whole call.
+ *
+ * Accuracy: bit for bit rice_quantile for each element
+ *   (tests/rice_quantiles_test.cpp).
  */
 #include "rice.h"
 #include "rice_alloc.h"
+#include "rice_grid.h"
+#include "rice_sum.h"
+#include "rice_walk.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+namespace {
+
+/* Grid points the table holds: a walk of 65536 points covers answers up to
+ * 655 past where the density leaves zero. */
+constexpr std::size_t TABLE_POINTS = 65536;
+
+/* Past an answer the single search walks on to this probe before it
+ * stops; the next probe never lies further than this past the answer
+ * (0.2 rounded to the doubles below 2^47, whose ulp is at most 2^-6). */
+constexpr double PROBE_REACH = 0.25;
+
+/* The exact walk as the searches make it for a positive p. */
+struct sweep {
+    rice_sum w;
+    bool final;
+};
+
+void sweep_start(sweep *s, double nu, double sigma) {
+    rice_sum_start(&s->w, nu, sigma);
+    rice_sum_skip_zeros(&s->w);
+    s->final = false;
+}
+
+/* Sums the next point; returns it. */
+double sweep_step(sweep *s) {
+    const double d = s->w.d;
+    s->final = rice_sum_step(&s->w);
+    return d;
+}
+
+/* The search's result for an answer at grid point d, given that the walk
+ * stopped with NaN at `stop` (+inf if it did not): the scan's first probe
+ * past d, hi, and the bisection below it, or NaN where the search would
+ * meet that stop before its probe. */
+double result_at(double d, double stop) {
+    double hi = RICE_SCAN_FIRST;
+    if (hi <= d)
+        hi = rice_grid_skip(hi, RICE_SCAN_STEP, d, nullptr) + RICE_SCAN_STEP;
+    if (stop < hi)
+        return NAN;
+    return rice_quantile_bisect(d, hi);
+}
+
+} // namespace
 
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
                     double *y) noexcept {
     if (n == 0)
         return true;
-    void *scratch = rice_scratch_alloc(n * sizeof(double));
-    if (!scratch)
+    double *sums = static_cast<double *>(rice_scratch_alloc(2 * TABLE_POINTS * sizeof(double)));
+    if (!sums)
         return false;
+    double *results = sums + TABLE_POINTS;
+
+    /* p <= 0, NaN and +inf first; count the rest. */
+    std::size_t positive = 0;
+    bool have_zero = false;
+    double at_zero = NAN;
+    for (std::size_t k = 0; k < n; k++) {
+        if (p[k] > 0 && p[k] < INFINITY) {
+            positive++;
+        } else if (p[k] <= 0) {
+            if (!have_zero) {
+                at_zero = rice_quantile(0.0, nu, sigma);
+                have_zero = true;
+            }
+            y[k] = at_zero;
+        } else {
+            y[k] = NAN;
+        }
+    }
+    if (positive == 0) {
+        rice_scratch_free(sums);
+        return true;
+    }
+
+    /* The walk, into the table while it fits. */
+    sweep s;
+    sweep_start(&s, nu, sigma);
+    std::size_t rows = 0;
+    double stop = INFINITY;
+    double *points = results; /* the points, until the results replace them */
+    while (!s.final && rows < TABLE_POINTS) {
+        const double d = sweep_step(&s);
+        if (std::isnan(s.w.s)) {
+            stop = d;
+            break;
+        }
+        sums[rows] = s.w.s;
+        points[rows] = d;
+        rows++;
+    }
+    if (s.final) { /* the whole walk is in the table */
+        for (std::size_t k = 0; k < rows; k++)
+            results[k] = result_at(points[k], stop);
+        for (std::size_t k = 0; k < n; k++) {
+            if (!(p[k] > 0 && p[k] < INFINITY))
+                continue;
+            const double *at = std::lower_bound(sums, sums + rows, p[k]);
+            y[k] = (at == sums + rows) ? NAN : results[at - sums];
+        }
+        rice_scratch_free(sums);
+        return true;
+    }
+    rice_scratch_free(sums);
+
+    /* A longer walk: the positive p in increasing order, met as the sum
+     * reaches them.  Until the walk is past an answer's probe, y holds
+     * the answer's grid point. */
+    std::size_t *order = static_cast<std::size_t *>(rice_scratch_alloc(positive * sizeof *order));
+    if (!order)
+        return false;
+    std::size_t m = 0;
     for (std::size_t k = 0; k < n; k++)
-        y[k] = rice_quantile(p[k], nu, sigma);
-    rice_scratch_free(scratch);
+        if (p[k] > 0 && p[k] < INFINITY)
+            order[m++] = k;
+    std::sort(order, order + m, [p](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+    sweep_start(&s, nu, sigma);
+    std::size_t next = 0;    /* first p not yet reached */
+    std::size_t pending = 0; /* first reached p whose probe the walk may not have passed */
+    stop = INFINITY;
+    while ((next < m || pending < next) && !s.final) {
+        const double d = sweep_step(&s);
+        if (std::isnan(s.w.s)) {
+            stop = d;
+            break;
+        }
+        for (; pending < next && y[order[pending]] + PROBE_REACH <= d; pending++)
+            y[order[pending]] = result_at(y[order[pending]], INFINITY);
+        for (; next < m && p[order[next]] <= s.w.s; next++)
+            y[order[next]] = d;
+    }
+    for (; pending < next; pending++)
+        y[order[pending]] = result_at(y[order[pending]], stop);
+    for (; next < m; next++) /* never reached */
+        y[order[next]] = NAN;
+    rice_scratch_free(order);
     return true;
 }

@@ -99,6 +99,12 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         {"NaN nu", NaN, 1, MIXED},
         {"NaN sigma", 1, NaN, MIXED},
         {"infinite nu", Inf, 1, MIXED},
+        {"infinite sigma", 1, Inf, MIXED},
+        {"a walk ending in NaN past a zero prefix", 1e300, 1, MIXED},
+        {"past a zero prefix", 1e5, 1, join(MIXED, draws(200))},
+        // Walks longer than the table the core keeps, met in order.
+        {"long walk", 0, 300, join(join(MIXED, edges(0, 300)), draws(300))},
+        {"long walk, nu > 0", 400, 150, sorted_both_ways(join(MIXED, draws(100)))},
         {"no levels", 1, 1, {}},
     };
     for (const Case &c : cases) {
