@@ -27,17 +27,18 @@ for (name, args), t in time.items():
     print(f"{label(args):32} {t:12.2f} {lit / t:17.1f} {t / flo:15.2f} {lit / flo:14.1f}")
 
 print()
-print(f"{'case':32} {'with skip us':>12} {'every point us':>15} {'ratio':>9}")
+print(f"{'case':32} {'exact, skip us':>14} {'every point us':>15} {'ratio':>9} {'fast us':>9}")
 for (name, args), t in time.items():
-    if name != "BM_quantile" or ("BM_every_point", args) not in time:
+    if name != "BM_exact" or ("BM_every_point", args) not in time:
         continue
     every = time[("BM_every_point", args)]
-    print(f"{label(args):32} {t:12.2f} {every:15.1f} {every / t:9.1f}")
+    fast = time[("BM_quantile", args)]
+    print(f"{label(args):32} {t:14.2f} {every:15.1f} {every / t:9.1f} {fast:9.2f}")
 
 print()
 print(f"{'case':32} {'fast us':>9} {'exact us':>9} {'exact/fast':>11} {'boost us':>9} {'boost/fast':>11}")
 for (name, args), t in time.items():
-    if name != "BM_quantile" or ("BM_exact", args) not in time:
+    if name != "BM_quantile" or ("BM_boost", args) not in time:
         continue
     ex = time[("BM_exact", args)]
     bo = time[("BM_boost", args)]

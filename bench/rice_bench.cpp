@@ -69,6 +69,14 @@ void BM_every_point(benchmark::State &state) {
         benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT));
 }
 
+// The exact one-pass walk the fast search falls back on.
+void BM_exact(benchmark::State &state) {
+    double p, nu, sigma;
+    set_args(state, p, nu, sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EXACT));
+}
+
 // High SNR, where most of the walk below the answer has zero terms.
 #define PREFIX_CASES(b)                                                       \
     BENCHMARK(b)->Args({500, 100000, 1000})->Args({500, 2000000, 50000})      \
@@ -77,14 +85,7 @@ void BM_every_point(benchmark::State &state) {
 
 PREFIX_CASES(BM_quantile);
 PREFIX_CASES(BM_every_point);
-
-// The exact one-pass walk the fast search falls back on.
-void BM_exact(benchmark::State &state) {
-    double p, nu, sigma;
-    set_args(state, p, nu, sigma);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EXACT));
-}
+PREFIX_CASES(BM_exact);
 
 // Boost.Math's quantile of the non-central chi-squared distribution with 2
 // degrees of freedom and noncentrality (nu/sigma)^2, in double: the exact

@@ -3,21 +3,29 @@
  * density evaluations, counted by wrapping rice_pdf at link time
  * (-Wl,--wrap=_Z8rice_pdfddd).
  *
- * A search that ends at x costs one density per grid point below its last
- * probe, at most x/0.01 + 21.  One that has no answer stops once the sum
- * has settled: past |nu| + |sigma| and at most about 9 sigma beyond nu, so
- * below REACH = |nu| + 12|sigma| + 1.  The harnesses skip parameters whose
- * REACH passes REACH_MAX: there an answer may legitimately need more than
- * three million grid points, and the harness would only time out.
+ * Any doubles are tried.  A walk evaluates at most its work bound of grid
+ * points from its first non-zero term; the zero terms before that are
+ * skipped where they are provably zero, so only the few left after the
+ * skip are evaluated: FUZZ_ZERO_SLACK allows for them.  A walk also ends
+ * at x (the cumulative) or where the sum settles, past |nu| + |sigma| and
+ * about 9 sigma beyond nu, so below |nu| + 12|sigma| + 1 from the start.
+ * The cumulative, always exact, is fuzzed with a work bound of
+ * FUZZ_CDF_LIMIT points, which keeps its dearest inputs (a whole walk
+ * through the power series) to seconds; the search runs with its own.
  */
 #ifndef TESSARY_FUZZ_BOUNDS_H
 #define TESSARY_FUZZ_BOUNDS_H
 
+#include "rice_sum.h"
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
-/* Largest reach the harnesses try: 3e6 grid points. */
-constexpr double REACH_MAX = 3e4;
+/* The cumulative's work bound in the harness. */
+constexpr std::uint64_t FUZZ_CDF_LIMIT = 1000000;
+/* Zero terms a walk may evaluate on top of its work bound. */
+constexpr double FUZZ_ZERO_SLACK = 1e6;
 
 extern long fuzz_densities; /* rice_pdf calls so far */
 
@@ -27,10 +35,12 @@ inline double fuzz_reach(double nu, double sigma) {
     return std::isnan(r) ? 0 : r;
 }
 
-/* Densities a call may cost whose walk ends by x (x may be +inf). */
-inline double fuzz_budget(double x, double nu, double sigma) {
+/* Densities a call may cost whose walk ends by x (x may be +inf), under a
+ * work bound of `limit` points. */
+inline double fuzz_budget(double x, double nu, double sigma, std::uint64_t limit) {
     const double to = std::fmin(x, fuzz_reach(nu, sigma));
-    return (to > 0 ? to : 0) / 0.01 + 25;
+    const double by_length = (to > 0 ? to : 0) / 0.01 + 25;
+    return std::fmin(by_length, static_cast<double>(limit) + FUZZ_ZERO_SLACK);
 }
 
 inline double fuzz_double(const unsigned char *p) {

@@ -33,8 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < nrhs && 2 + 8 * (i + 1) <= static_cast<int>(size); i++)
         in[i] = fuzz_double(data + 2 + 8 * i);
     const bool good = nrhs == 3 && nlhs == 1;
-    if (good && !(fuzz_reach(in[1], in[2]) <= REACH_MAX))
-        return 0;
 
     host_result r;
     host_call(mexFunction, nlhs, nrhs, in, &r);

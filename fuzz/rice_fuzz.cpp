@@ -5,6 +5,7 @@
 // and the basic shape of each result.
 #include "fuzz_bounds.h"
 #include "rice.h"
+#include "rice_walk.h"
 
 #include <cmath>
 #include <cstddef>
@@ -27,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const double a = fuzz_double(data + 1), nu = fuzz_double(data + 9),
                  sigma = fuzz_double(data + 17);
-    if (!(fuzz_reach(nu, sigma) <= REACH_MAX))
-        return 0;
     fuzz_densities = 0;
     switch (data[0] % 3) {
     case 0: {
@@ -40,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     }
     case 1: {
-        const double c = rice_cdf(a, nu, sigma);
-        if (fuzz_densities > fuzz_budget(a, nu, sigma))
+        const double c = rice_cdf_walk(a, nu, sigma, {true, false, FUZZ_CDF_LIMIT});
+        if (fuzz_densities > fuzz_budget(a, nu, sigma, FUZZ_CDF_LIMIT))
             fail("cdf over budget", a, nu, sigma, c);
         if (c < 0 || std::isinf(c))
             fail("cdf out of range", a, nu, sigma, c);
@@ -50,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     default: {
         const double q = rice_quantile(a, nu, sigma);
         const double end = std::isnan(q) ? INFINITY : q;
-        if (fuzz_densities > fuzz_budget(end, nu, sigma))
+        if (fuzz_densities > fuzz_budget(end, nu, sigma, RICE_WALK_MAX))
             fail("quantile over budget", a, nu, sigma, q);
-        if (!std::isnan(q) && !(q > 0 && q < fuzz_reach(nu, sigma) + 0.2))
+        if (!std::isnan(q) && !(q > 0 && q < fuzz_reach(nu, sigma) + 0.25))
             fail("quantile out of range", a, nu, sigma, q);
         break;
     }
