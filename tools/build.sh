@@ -20,7 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # What the Octave module needs, and what the whole build and its tests add.
 demo_packages=(g++ make cmake octave liboctave-dev)
 test_packages=(
-  "${demo_packages[@]}" python3 libgtest-dev libbenchmark-dev libboost-dev
+  "${demo_packages[@]}" python3 python3-mpmath libgtest-dev libbenchmark-dev libboost-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
   clang libclang-rt-14-dev gnuplot-nox fonts-freefont-otf
 )
