@@ -3,12 +3,13 @@
  *
  * Method: the quantile depends on the exact running sums S_k only through
  *   the first grid point where S_k >= p.  The search walks the grid with a
- *   cheaper density, whose running sums A_k have a proved bound
- *   |S_k - A_k| <= E_k (below).  A point with A_k + E_k < p is decided
- *   "below"; the first with A_k - E_k >= p is the answer; a point where p
- *   lies within E_k of A_k is undecided, and the search hands over to the
- *   exact walk (rice_quantile_exact), which starts again from the end of
- *   the zero prefix.  *path tells which way the result came.
+ *   cheaper density f~ and a proved bound on its distance from rice_pdf's,
+ *   and carries two running sums L_k <= S_k <= U_k (steps 5 and 6 below):
+ *   a point with U_k < p is decided "below"; the first with L_k >= p is
+ *   the answer; a point with L_k < p <= U_k is undecided, and the search
+ *   hands over to the exact walk (rice_quantile_exact), which starts again
+ *   from the end of the zero prefix.  *path tells which way the result
+ *   came.
  *
  *   The walk starts as the exact one does: past the zero prefix, then
  *   exact terms up to the first non-zero one (from which the work bound
@@ -23,7 +24,7 @@
  *   a walk reaching 2^46                                -> the exact walk
  *   z >= 70 from the first non-zero term on, where the cheap density is
  *   rice_pdf's own                                      -> the exact walk
- *   p out of reach: certified by A_k + E_k < p once every later exact
+ *   p out of reach: certified by U_k < p once every later exact
  *   term is 0, or by a bound on what the work bound lets the walk gather
  *   -> NaN
  *
@@ -88,27 +89,22 @@
  *      z < 70.  Together
  *        |f_e - f~| <= 1.1e-10 f~ + 2^-971 (h + 1).
  *   4. F3: f_e = f~.
- *   5. Terms t = fl(0.01 f): |t_e - t~| <= 0.0101 |f_e - f~| + u (t_e + t~)
- *      + 2^-1074 <= rho t~ + 0.0102 D + 2^-1073, with rho the density's
- *      relative bound plus 3u, times 1.01 (RHO_*), and D its absolute
- *      part (2^-1071 ((x/s2) s~ + 1), 2^-971 (h + 1) or 0).
- *   6. Sums: S_k and A_k each add k terms, each addition off by at most
- *      u of the running sum, itself <= the final one:
- *        |S_k - A_k| <= sum_j |t_e,j - t~_j| + k u (S_k + A_k).
- *      With S_k <= A_k + E_k <= 1.01 A_k + B_k:
- *        E_k = 1.01 R_k + 2.2 k u A_k + 1.01 B_k,
- *        R_k = sum_j rho_j t~_j,  B_k = sum_j (0.0102 D_j + 2^-1073),
- *      both running sums, whose own k roundings (k u <= 1.2e-8 within the
- *      work bound) the factors 1.01 cover.
- *   7. Deciding: E' = E_k (1 + 2^-20) + 2^-1074 exceeds E_k by more than
- *      the rounding of A_k +- E', so fl(A_k + E') < p proves S_k < p and
- *      fl(A_k - E') >= p proves S_k >= p.
+ *   5. Terms: with f_lo <= f_e <= f_hi from 2-4 (f~ (1 -+ rho) -+ D, rho
+ *      the relative and D the absolute part, formed with a margin of 2^-50
+ *      for their own rounding, f_lo clipped at 0), round-to-nearest being
+ *      monotone, t_lo = fl(0.01 f_lo) <= t_e = fl(0.01 f_e) <= t_hi =
+ *      fl(0.01 f_hi).  In F3, f_lo = f_hi = f~ = f_e.
+ *   6. Sums: S_k = fl(t_e,k + S_k-1), so with L_k = fl(t_lo,k + L_k-1) and
+ *      U_k = fl(t_hi,k + U_k-1), from L = U = S at the first non-zero
+ *      term, L_k <= S_k <= U_k by monotonicity again, at every k: no
+ *      allowance for the sums' rounding is needed, and where the terms are
+ *      too small to move the sums, they move none of the three.
  *   Every constant above is rounded up into the named constants below.
  *
  * No answer.  With exp(y) = 0 for y <= -746, every exact term is 0 past
  *   x_Z = |nu| + sqrt(2 * 747 * s2) + 0.02: there q >= 747 (1 - 5u), and
  *   a >= q (x^2 + nu^2 >= (x - |nu|)^2).  So once the walk is past x_Z,
- *   S_final <= A_k + E_k, and A_k + E' < p proves that no sum reaches p.
+ *   S_final <= U_k, and U_k < p proves that no sum reaches p.
  *   Before the walk: while f rises (on (0, |nu| - |sigma|] when
  *   |nu| >= 2|sigma|: sigma^2 (log f)' >= |nu| - x - sigma^2/x there, from
  *   I1/I0(z) >= z/(1 + sqrt(1 + z^2)) >= 1 - 2/z, and (log f)' > 0 below
@@ -196,31 +192,24 @@ constexpr double truncation_max() {
     }
     return t;
 }
-/* rho for F1, (T + 1.2e-12) (1 + 1e-8) + 3u times 1.01 (steps 2 and 5),
- * with T's largest value, 8e-11 (near z = 2); for F2 (steps 3 and 5); and
- * for F3, the same value as rice_pdf. */
-constexpr double RHO_SERIES = ((truncation_max() + 1.2e-12) * (1 + 1e-8) + 3 * 0x1p-53) * 1.01;
-constexpr double RHO_SCALED = (1.1e-10 + 3 * 0x1p-53) * 1.01;
+/* rho for F1, (T + 1.2e-12) (1 + 1e-8) (step 2), with T's largest value,
+ * 8e-11 (near z = 2); for F2 (step 3); and for F3, the same value as
+ * rice_pdf. */
+constexpr double RHO_SERIES = (truncation_max() + 1.2e-12) * (1 + 1e-8);
+constexpr double RHO_SCALED = 1.1e-10;
 constexpr double RHO_SAME = 0.0;
 
-/* The summation's share of E_k per point and unit of A_k (step 6). */
-constexpr double E_PER_POINT = 2.2 * 0x1p-53;
 /* Absolute parts of the density bound: F1 (step 2), F2 (step 3).  The
- * subnormal bounds of the derivation are raised so that they, and
- * 0.0102 times them, are normal: larger bounds are still bounds, and
- * arithmetic on subnormals would cost the walk a hundred cycles a point. */
+ * subnormal bounds of the derivation are raised so that they are normal:
+ * larger bounds are still bounds, and arithmetic on subnormals would cost
+ * the walk a hundred cycles a point. */
 constexpr double D_SERIES = 0x1p-1014;
 constexpr double D_SCALED = 0x1p-971;
-/* Each point's share of B_k: 0.0102 D + 2^-1073, raised as above (step 5);
- * the second part is counted with k, times the sum's margin. */
-constexpr double T_PER_D = 0.0102;
+/* Covers the rounding of f~ (1 -+ rho) -+ D itself (step 5). */
+constexpr double BOUND_MARGIN = 0x1p-50;
+/* Covers the roundings of the bound on what the walk can reach. */
+constexpr double REACH_MARGIN = 1 + 0x1p-20;
 constexpr double T_ABS = 0x1p-1021;
-constexpr double T_ABS_SUM = T_ABS * 1.01;
-/* Covers the roundings of the running R_k and B_k (step 6), and of E_k
- * itself (step 7). */
-constexpr double SUM_MARGIN = 1.01;
-constexpr double E_MARGIN = 1 + 0x1p-20;
-constexpr double E_FLOOR = 0x1p-1021;
 /* Past |nu| + sqrt(X_ZERO_Q * s2) + X_ZERO_PAD every exact term is 0. */
 constexpr double X_ZERO_Q = 2 * 747.0;
 constexpr double X_ZERO_PAD = 0.02;
@@ -351,31 +340,28 @@ bool in_fast_domain(double nu, double sigma) {
            (anu * FAST_END) / s2 < DBL_MAX && FAST_END / s2 < DBL_MAX;
 }
 
-/* The cheap walk: the point d it sums next, A_k, R_k, B_k, and the
- * points evaluated from the first non-zero term on. */
+/* The cheap walk: the point d it sums next, L_k and U_k, and the points
+ * evaluated from the first non-zero term on. */
 struct fast_walk {
     fast_params q;
-    double d, a, r, b;
+    double d, lo, hi;
     std::uint64_t points;
 };
 
-/* Adds the point w->d, whose cheap density is f, and returns E_k with its
- * margins (step 7). */
-[[gnu::always_inline]] inline double fast_add(fast_walk *w, const fast_point &f) {
-    const double t = f.pdf * RICE_GRID_WEIGHT;
-    w->a = t + w->a;
-    w->r = w->r + f.rho * t;
-    w->b = w->b + T_PER_D * f.d;
+/* Adds the point w->d, whose cheap density is f (steps 5 and 6). */
+[[gnu::always_inline]] inline void fast_add(fast_walk *w, const fast_point &f) {
+    const double rho = f.rho + BOUND_MARGIN, dabs = f.d * (1 + BOUND_MARGIN);
+    const double f_hi = (f.rho == 0) ? f.pdf : f.pdf * (1 + rho) + dabs;
+    const double f_lo = (f.rho == 0) ? f.pdf : std::fmax(f.pdf * (1 - rho) - dabs, 0.0);
+    w->lo = f_lo * RICE_GRID_WEIGHT + w->lo;
+    w->hi = f_hi * RICE_GRID_WEIGHT + w->hi;
     w->points++;
     w->d = w->d + RICE_GRID_STEP;
-    const double k = static_cast<double>(w->points);
-    return (SUM_MARGIN * (w->r + w->b) + k * (E_PER_POINT * w->a + T_ABS_SUM)) * E_MARGIN +
-           E_FLOOR;
 }
 
-/* Adds the point w->d and returns E_k. */
-[[gnu::always_inline]] inline double fast_step(fast_walk *w) {
-    return fast_add(w, fast_pdf(w->d, w->q));
+/* Adds the point w->d. */
+[[gnu::always_inline]] inline void fast_step(fast_walk *w) {
+    fast_add(w, fast_pdf(w->d, w->q));
 }
 
 /* Points whose cheap densities are formed together, ahead of the
@@ -399,9 +385,8 @@ bool fast_start(fast_walk *w, double *d0, double nu, double sigma, std::uint64_t
     w->q = {nu, std::fabs(nu), s2, inv_s2, 0.5 * inv_s2, std::fabs(nu) * inv_s2,
             nu * nu * (0.5 * inv_s2)};
     w->d = e.d;
-    w->a = e.s;
-    w->r = 0;
-    w->b = 0;
+    w->lo = e.s;
+    w->hi = e.s;
     w->points = 1;
     return true;
 }
@@ -423,7 +408,7 @@ double reach_while_rising(double s0, double d0, std::uint64_t limit, const fast_
     const double z = std::fmin((q.anu * x_end) / q.s2, Z_FAST_SCALED);
     const double d = D_SCALED * (f.h + 1) + 2 * D_SERIES * ((x_end / q.s2) * std::exp(z) + 1);
     const double per_point = TERM_PER_PDF * (f.pdf + d) + T_ABS;
-    return (s0 + n * per_point) * E_MARGIN;
+    return (s0 + n * per_point) * REACH_MARGIN;
 }
 
 } // namespace
@@ -441,9 +426,9 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
 
     *path = RICE_PATH_FAST;
     double reached = NAN;
-    if (w.a >= p) {
+    if (w.lo >= p) {
         reached = d0;
-    } else if (reach_while_rising(w.a, d0, limit, w.q, sigma) < p) {
+    } else if (reach_while_rising(w.hi, d0, limit, w.q, sigma) < p) {
         return NAN;
     } else if ((w.q.anu * d0) / w.q.s2 >= Z_SCALED) { /* F3 throughout */
         *path = RICE_PATH_EXACT;
@@ -470,11 +455,11 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
                 return rice_quantile_exact(p, nu, sigma, exact);
             }
             const double d = w.d;
-            const double e = fast_add(&w, fs[j]);
-            if (w.a + e < p) {            /* S_k < p */
+            fast_add(&w, fs[j]);
+            if (w.hi < p) {               /* S_k < p */
                 if (d > x_zero)           /* and so is every later sum */
                     return NAN;
-            } else if (w.a - e >= p) {    /* S_k >= p */
+            } else if (w.lo >= p) {       /* S_k >= p */
                 reached = d;
             } else {                      /* undecided: the exact walk */
                 *path = RICE_PATH_FALLBACK;
@@ -498,8 +483,8 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
     return rice_quantile_bisect(reached, hi);
 }
 
-std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *points,
-                           double *sums, double *bounds) noexcept {
+std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *points, double *lo,
+                           double *hi) noexcept {
     if (!in_fast_domain(nu, sigma))
         return 0;
     fast_walk w;
@@ -509,14 +494,15 @@ std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *point
     std::size_t k = 0;
     if (n > 0) {
         points[0] = d0;
-        sums[0] = w.a;
-        bounds[0] = 0;
+        lo[0] = w.lo;
+        hi[0] = w.hi;
         k = 1;
     }
     for (; k < n && w.d < FAST_END; k++) {
         points[k] = w.d;
-        bounds[k] = fast_step(&w);
-        sums[k] = w.a;
+        fast_step(&w);
+        lo[k] = w.lo;
+        hi[k] = w.hi;
     }
     return k;
 }

@@ -48,11 +48,12 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
                           rice_path *path) noexcept;
 
 /* The fast search's walk for the tests: from its first non-zero term on,
- * up to n grid points, each with the fast sum A_k and its bound E_k (0 at
- * the first point, whose sum is exact).  Returns how many it gave: 0
- * where the fast search hands the parameters to the exact walk. */
-std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *points,
-                           double *sums, double *bounds) noexcept;
+ * up to n grid points, each with the bounds L_k <= S_k <= U_k on the
+ * exact sum (equal at the first point, whose sum is exact).  Returns how
+ * many it gave: 0 where the fast search hands the parameters to the exact
+ * walk. */
+std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *points, double *lo,
+                           double *hi) noexcept;
 
 /* First probe and step of the outward scan. */
 constexpr double RICE_SCAN_FIRST = 0.2;

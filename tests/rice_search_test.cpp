@@ -99,8 +99,8 @@ TEST(RiceFastSearch, RandomMatchesExactWalk) {
 // p placed where the fast sums may not decide: exactly on a running sum,
 // one ulp either side, within a relative 1e-13 and 1e-10 of it, and at the
 // settled level and one ulp either side.  Each must give the exact bits,
-// and each that lies within E_k of the fast sum A_k at a point up to its
-// answer must have fallen back on the exact walk.
+// and each that lies within the bounds L_k < p <= U_k at the first point
+// where U_k reaches it must have fallen back on the exact walk.
 TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
     struct Params { double nu, sigma; };
     const Params params[] = {{1, 1}, {0, 1}, {2, 0.5}, {10, 1}, {-3, 0.3}, {0.5, 0.05},
@@ -128,23 +128,20 @@ TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
                 cases++;
                 EXPECT_TRUE(same_bits(got, ref.quantile(p)))
                     << "p=" << p << " nu=" << q.nu << " sigma=" << q.sigma << " k=" << k;
-                // Undecided: within E_j of A_j at a point before the fast sums
-                // certify p reached.
-                // The fast sums rise, so only those within the largest E
-                // of p need looking at.
-                const double emax = nf > 0 ? fe[nf - 1] : 0;
+                // Undecided: L_j < p <= U_j at a point before L reaches p.
+                // Both bounds rise: that is the first j with U_j >= p.
                 bool undecided = false;
-                std::size_t j = std::lower_bound(fa.begin() + 1, fa.begin() + nf, p - emax) -
-                                fa.begin();
-                for (; j < nf && fa[j] <= p + emax && !undecided && !(fa[j] - fe[j] >= p); j++)
-                    undecided = std::fabs(p - fa[j]) <= fe[j];
+                const std::size_t j =
+                    std::lower_bound(fe.begin() + 1, fe.begin() + nf, p) - fe.begin();
+                if (j < nf)
+                    undecided = fa[j] < p;
                 within += undecided;
                 if (undecided)
                     EXPECT_EQ(path, RICE_PATH_FALLBACK) << "p=" << p << " nu=" << q.nu << " k=" << k;
             }
         }
     }
-    std::printf("adversarial p: %ld cases, %ld within E_k of a fast sum\n", cases, within);
+    std::printf("adversarial p: %ld cases, %ld within the bounds of a sum\n", cases, within);
     EXPECT_GT(within, cases / 2);
 }
 
