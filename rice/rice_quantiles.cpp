@@ -11,7 +11,9 @@
  *     the table: no sort, O(log TABLE_POINTS) per element;
  *   - a longer walk is met by the p in increasing order (indices sorted
  *     by p), each taking the result of the point where the sum reaches
- *     it.
+ *     it: first the fast search's walk (rice_search.cpp), with its bounds
+ *     on the exact sums, then the exact walk for the levels those bounds
+ *     could not decide.
  *   Where the walk stops with NaN (the work bound, a NaN density, the grid
  *   stalling) at d_j, an answer whose probe hi_k lies past d_j is NaN, as
  *   the single search would find it, walking on to hi_k.
@@ -25,10 +27,11 @@
  * Memory: the table (TABLE_POINTS sums and results, 1 MiB) and, for long
  *   walks, n indices; nothing is kept between calls.
  *
- * Cost: one exact walk, the one a single search of the largest p makes,
- *   plus O(log) per element, or the sort of the positive p for walks
- *   longer than the table.  The work bound holds for the walk, so for the
- *   whole call.
+ * Cost: one exact walk of at most TABLE_POINTS points plus O(log) per
+ *   element; for longer walks the sort of the positive p, one fast walk,
+ *   the one a single search of the largest p makes, and an exact walk only
+ *   for the levels it leaves undecided.  The work bound holds for each
+ *   walk, so for the whole call.
  *
  * Accuracy: bit for bit rice_quantile for each element
  *   (tests/rice_quantiles_test.cpp).
@@ -161,6 +164,7 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
         if (p[k] > 0 && p[k] < INFINITY)
             order[m++] = k;
     std::sort(order, order + m, [p](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+    m = rice_quantiles_fast(p, order, m, nu, sigma, y); /* what it left undecided */
     sweep_start(&s, nu, sigma);
     std::size_t next = 0;    /* first p not yet reached */
     std::size_t pending = 0; /* first reached p whose probe the walk may not have passed */

@@ -78,16 +78,18 @@
  *      e = exp(-q) with q from three roundings of (|x| - |nu|)^2/(2 s2):
  *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
  *      subnormal, below); h carries 2^-47 of rounding (rice_prefix.cpp)
- *      and the expansion's truncation, below 4.1e-11 for z >= 15
- *      (tools/i0_asymptotic_check.py; 1e-10 is assumed).  So
- *        |f~ - f| <= 1.01e-10 f + 2^-1073 h + 2^-1075
+ *      and the expansion's truncation, which falls like its first
+ *      omitted term, z^-12: below 4.1e-11 (15/z)^12 for z >= 15
+ *      (tools/i0_asymptotic_check.py; 1e-10 (15/z)^12 is assumed).  So
+ *        |f~ - f| <= (1e-10 (15/z)^12 + 4e-13) f + 2^-1073 h + 2^-1075
  *      (the absolute part where e is subnormal).  rice_pdf's series value
  *      f_e = fl(fl(exp(-a) (x/s2)) s_e): exp(-a) relative 2^-50 + 3u a
  *      where normal, else within 2^-1074 (0 for a >= 746), so
  *        |f_e - f| <= 4e-13 f + 2^-1073 (x/s2) s_e + 2^-1073 s_e,
  *      with (x/s2) s_e <= h e^z (1 + 1e-8) < 2^101 h and s_e < 2^101 for
- *      z < 70.  Together
- *        |f_e - f~| <= 1.1e-10 f~ + 2^-971 (h + 1).
+ *      z < 70.  Together, rice_pdf's series truncation being below
+ *      1e-8/I0(15) < 3e-14 here,
+ *        |f_e - f~| <= (1e-10 (15/z)^12 + 2e-12) f~ + 2^-971 (h + 1).
  *   4. F3: f_e = f~.
  *   5. Terms: with f_lo <= f_e <= f_hi from 2-4 (f~ (1 -+ rho) -+ D, rho
  *      the relative and D the absolute part, formed with a margin of 2^-50
@@ -193,10 +195,12 @@ constexpr double truncation_max() {
     return t;
 }
 /* rho for F1, (T + 1.2e-12) (1 + 1e-8) (step 2), with T's largest value,
- * 8e-11 (near z = 2); for F2 (step 3); and for F3, the same value as
- * rice_pdf. */
+ * 8e-11 (near z = 2); for F2 (step 3), 1e-10 (15/z)^12 for the expansion
+ * and 2e-12 for the rest; and for F3, the same value as rice_pdf. */
 constexpr double RHO_SERIES = (truncation_max() + 1.2e-12) * (1 + 1e-8);
-constexpr double RHO_SCALED = 1.1e-10;
+constexpr double RHO_ASYM = 1e-10;           /* times (15/z)^12 */
+constexpr double RHO_ASYM_MARGIN = 1 + 1e-12; /* for that power's rounding */
+constexpr double RHO_SCALED_REST = 2e-12;
 constexpr double RHO_SAME = 0.0;
 
 /* Absolute parts of the density bound: F1 (step 2), F2 (step 3).  The
@@ -311,7 +315,10 @@ constexpr std::array<double, 14> EXP_COEF = exp_coefs();
     const double v = (f.e == 0) ? 0.0 * x : f.e * f.h;
     if (z >= Z_SCALED)
         return {v, RHO_SAME, 0.0, f.h};
-    return {v, RHO_SCALED, D_SCALED * (f.h + 1), f.h};
+    /* The expansion's share falls like z^-12 (step 3). */
+    const double w = Z_FAST_SCALED / z, w4 = (w * w) * (w * w);
+    return {v, RHO_ASYM * (w4 * w4 * w4) * RHO_ASYM_MARGIN + RHO_SCALED_REST,
+            D_SCALED * (f.h + 1), f.h};
 }
 
 /* The cheap density at x > 0 (F1 to F3 above). */
@@ -411,6 +418,22 @@ double reach_while_rising(double s0, double d0, std::uint64_t limit, const fast_
     return (s0 + n * per_point) * REACH_MARGIN;
 }
 
+/* The scan's first probe past the grid point d. */
+double probe_after(double d) {
+    double hi = RICE_SCAN_FIRST;
+    if (hi <= d)
+        hi = rice_grid_skip(hi, RICE_SCAN_STEP, d, nullptr) + RICE_SCAN_STEP;
+    return hi;
+}
+
+/* The points the exact search for an answer at d, the walk's `points`-th
+ * point from its first non-zero term, evaluates up to its probe hi. */
+std::uint64_t points_to_probe(double d, double hi, std::uint64_t points) {
+    for (double g = d + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
+        points++;
+    return points;
+}
+
 } // namespace
 
 double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit,
@@ -470,17 +493,88 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
 
     /* The scan's probe: the first one past the answer.  The exact walk
      * sums every point below it, and must do so within its work bound. */
-    double hi = RICE_SCAN_FIRST;
-    if (hi <= reached)
-        hi = rice_grid_skip(hi, RICE_SCAN_STEP, reached, nullptr) + RICE_SCAN_STEP;
-    std::uint64_t points = w.points;
-    for (double g = reached + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
-        points++;
-    if (points > limit) { /* where the sum might settle first: the exact walk */
+    const double hi = probe_after(reached);
+    if (points_to_probe(reached, hi, w.points) > limit) { /* where the sum might settle first: the exact walk */
         *path = RICE_PATH_FALLBACK;
         return rice_quantile_exact(p, nu, sigma, exact);
     }
     return rice_quantile_bisect(reached, hi);
+}
+
+std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t m, double nu,
+                                double sigma, double *y) noexcept {
+    const std::uint64_t limit = RICE_WALK_MAX;
+    fast_walk w;
+    double d0;
+    if (!in_fast_domain(nu, sigma) || !fast_start(&w, &d0, nu, sigma, limit) ||
+        (w.q.anu * d0) / w.q.s2 >= Z_SCALED)
+        return m; /* the exact walk for all */
+
+    /* Levels beyond what the work bound lets the walk gather. */
+    const double reach = reach_while_rising(w.hi, d0, limit, w.q, sigma);
+    while (m > 0 && p[order[m - 1]] > reach && !(p[order[m - 1]] <= w.lo))
+        y[order[--m]] = NAN;
+
+    const double x_zero = w.q.anu + std::sqrt(X_ZERO_Q * w.q.s2) + X_ZERO_PAD;
+    std::size_t next = 0, undecided = 0;
+    double at = d0; /* the point just summed, and the result for it */
+    double result = NAN;
+    bool result_known = false;
+    auto meet = [&]() { /* the levels the sums have decided at `at` */
+        for (; next < m; next++) {
+            const double q = p[order[next]];
+            if (w.hi < q)
+                return;
+            if (w.lo >= q) {
+                if (!result_known) { /* NaN marks the work bound's edge */
+                    const double hi = probe_after(at);
+                    result = (points_to_probe(at, hi, w.points) > limit)
+                                 ? NAN
+                                 : rice_quantile_bisect(at, hi);
+                    result_known = true;
+                }
+                if (std::isnan(result))
+                    order[undecided++] = order[next];
+                else
+                    y[order[next]] = result;
+            } else {
+                order[undecided++] = order[next];
+            }
+        }
+    };
+    meet();
+    while (next < m) {
+        double xs[BLOCK];
+        fast_point fs[BLOCK];
+        double g = w.d;
+        for (int j = 0; j < BLOCK; j++) {
+            xs[j] = g;
+            g = g + RICE_GRID_STEP;
+        }
+        for (int j = 0; j < BLOCK; j++)
+            fs[j] = fast_pdf(xs[j], w.q);
+        for (int j = 0; j < BLOCK && next < m; j++) {
+            if (w.points == limit) { /* the exact walk gives up here */
+                for (; next < m; next++)
+                    y[order[next]] = NAN;
+                break;
+            }
+            if (!(w.d < FAST_END)) { /* the rest to the exact walk */
+                for (; next < m; next++)
+                    order[undecided++] = order[next];
+                break;
+            }
+            at = w.d;
+            result_known = false;
+            fast_add(&w, fs[j]);
+            meet();
+            if (next < m && at > x_zero && w.hi < p[order[next]]) { /* never reached */
+                for (; next < m; next++)
+                    y[order[next]] = NAN;
+            }
+        }
+    }
+    return undecided;
 }
 
 std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *points, double *lo,

@@ -47,6 +47,14 @@ enum rice_path {
 double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit,
                           rice_path *path) noexcept;
 
+/* rice_quantiles' walk for long walks: the positive finite levels
+ * p[order[0..m)], sorted increasing, met by one fast walk, their results
+ * written to y.  Returns how many the bounds could not decide; their
+ * indices are moved to order[0..), in increasing order of p, for the
+ * exact walk.  All m where the fast search would use the exact walk. */
+std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t m, double nu,
+                                double sigma, double *y) noexcept;
+
 /* The fast search's walk for the tests: from its first non-zero term on,
  * up to n grid points, each with the bounds L_k <= S_k <= U_k on the
  * exact sum (equal at the first point, whose sum is exact).  Returns how

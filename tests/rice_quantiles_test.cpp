@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -69,6 +70,17 @@ std::vector<double> draws(std::size_t n) {
     return p;
 }
 
+// Levels exactly on the exact running sums, and one ulp either side, at
+// points through a walk: where the fast bounds cannot decide.
+std::vector<double> on_the_sums(double nu, double sigma, std::initializer_list<double> xs) {
+    std::vector<double> p;
+    for (double x : xs) {
+        const double s = rice_cdf(x, nu, sigma);
+        p.insert(p.end(), {std::nextafter(s, 0.0), s, std::nextafter(s, 1.0)});
+    }
+    return p;
+}
+
 std::vector<double> join(std::vector<double> a, const std::vector<double> &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -105,6 +117,8 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         // Walks longer than the table the core keeps, met in order.
         {"long walk", 0, 300, join(join(MIXED, edges(0, 300)), draws(300))},
         {"long walk, nu > 0", 400, 150, sorted_both_ways(join(MIXED, draws(100)))},
+        {"long walk, levels on the sums", 0, 300,
+         join(on_the_sums(0, 300, {1, 50, 300, 900, 2000}), draws(50))},
         {"no levels", 1, 1, {}},
     };
     for (const Case &c : cases) {

@@ -5,11 +5,10 @@ expansion of e^-z I0(z) that rice_pdf's scaled form uses,
     e^-z I0(z) ~ (2 pi z)^-1/2 * sum_{k=0..11} ((2k-1)!!)^2 / (k! (8z)^k),
 
 is from the true value over z in [Z_LO, 70], the range where the fast
-search uses it in place of the power series (rice/rice_search.cpp).  It
-prints the largest relative error on a dense grid and fails if it exceeds
-the bound the search's error budget assumes, a relative 1e-10.  The
-truncation error falls with z, so the grid's worst point is at Z_LO; the
-grid is dense there.
+search uses it in place of the power series (rice/rice_search.cpp).  The
+error falls as the first omitted term does, like z^-12; the search assumes
+a relative 1e-10 (Z_LO/z)^12.  The script prints the largest relative error
+times (z/Z_LO)^12 on a dense grid and fails if it exceeds 1e-10.
 
 Usage: python3 tools/i0_asymptotic_check.py
 """
@@ -36,10 +35,10 @@ worst, at = mp.mpf(0), None
 z = mp.mpf(Z_LO)
 while z <= 70:
     exact = mp.besseli(0, z) * mp.exp(-z)
-    err = abs(expansion(z) / exact - 1)
+    err = abs(expansion(z) / exact - 1) * (z / Z_LO) ** 12
     if err > worst:
         worst, at = err, z
     z += mp.mpf("0.01") if z < 20 else mp.mpf("0.25")
-print(f"largest relative error of the expansion on [{Z_LO}, 70]: "
+print(f"largest relative error of the expansion times (z/{Z_LO})^12 on [{Z_LO}, 70]: "
       f"{mp.nstr(worst, 3)} at z = {mp.nstr(at, 6)} (bound {mp.nstr(BOUND, 2)})")
 sys.exit(0 if worst <= BOUND else 1)
