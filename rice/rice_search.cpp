@@ -111,7 +111,8 @@
  *   |nu| >= 2|sigma|: sigma^2 (log f)' >= |nu| - x - sigma^2/x there, from
  *   I1/I0(z) >= z/(1 + sqrt(1 + z^2)) >= 1 - 2/z, and (log f)' > 0 below
  *   x = sigma), the N = limit points the work bound allows, up to
- *   x_end = d_0 + 0.012 N (no grid step below 2^46 exceeds 0.012), each
+ *   x_end = d_0 + 2^-6 N (no grid step exceeds 2^-6, the ulp of the
+ *   last binade before the stall at 2^47), each
  *   add at most 0.0102 f(x_end) (1 + 2.2e-8) plus the absolute parts of
  *   1-3 at x_end (h and (x/s2) I0 grow with x); if that total stays below
  *   p, NaN.
@@ -156,9 +157,9 @@ constexpr std::array<double, SERIES_COEFS> series_coefs() {
 }
 constexpr std::array<double, SERIES_COEFS> COEF = series_coefs();
 /* Bands of m with the degree that leaves a tail below 2^-50 of the sum:
- * tail <= 2 m^(N+1)/((N+1)!)^2 (the ratio m/(N+2)^2 is below 1/2), that
- * is 1.3e-15, 1.2e-15, 1.5e-17 and 6.6e-22 at each band's top m, and
- * I0 >= 1. */
+ * tail <= 2 m^(N+1)/((N+1)!)^2 (the ratio m/(N+2)^2 is below 1/2), which
+ * against I0 >= 1 + m is largest at each band's top m: 5.5e-16, 1.7e-18,
+ * 1.0e-21 and 7.6e-29 of the sum. */
 struct series_band {
     double m_max;
     int degree;
@@ -217,8 +218,11 @@ constexpr double T_ABS = 0x1p-1021;
 /* Past |nu| + sqrt(X_ZERO_Q * s2) + X_ZERO_PAD every exact term is 0. */
 constexpr double X_ZERO_Q = 2 * 747.0;
 constexpr double X_ZERO_PAD = 0.02;
-/* No grid step below 2^46 is longer than this. */
-constexpr double GRID_STEP_MAX = 0.012;
+/* No grid step is longer than this, up to the stall at 2^47: a step is
+ * 0.01 rounded to the ulp, at most 0.0117 below 2^46, and one ulp,
+ * 2^-6, in [2^46, 2^47), where the exact walk goes on after the fast one
+ * has stopped. */
+constexpr double GRID_STEP_MAX = 0x1p-6;
 /* A term is at most this times the density, with its error (step 5). */
 constexpr double TERM_PER_PDF = 0.0102 * (1 + 1e-8);
 /* The fast walk stays below this (the grid stalls at 2^47). */

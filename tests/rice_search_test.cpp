@@ -145,6 +145,29 @@ TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
     EXPECT_GT(within, cases / 2);
 }
 
+// Past 2^46 the fast walk hands over to the exact one, whose grid steps
+// are a whole ulp, 2^-6, there: a bound on what the exact walk can reach
+// within its work bound must allow for them.  Levels on the exact sums of
+// a walk that starts just below 2^46, under a work bound of 200 points.
+TEST(RiceFastSearch, WorkBoundAcrossTwoToThe46) {
+    const double nu = 0x1p46 + 38.2, sigma = 1;
+    const std::uint64_t limit = 200;
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma, UNLIMITED);
+    rice_sum_skip_zeros(&w);
+    std::vector<double> ps;
+    for (int k = 0; k < 260 && !rice_sum_step(&w); k++)
+        if (w.s > 0)
+            ps.push_back(w.s);
+    ASSERT_GT(ps.size(), 200u);
+    for (double p : ps) {
+        rice_path path;
+        const double got = rice_quantile_fast(p, nu, sigma, limit, &path);
+        const double want = rice_quantile_exact(p, nu, sigma, {true, false, limit});
+        EXPECT_TRUE(same_bits(got, want)) << "p=" << p << ": " << got << " vs " << want;
+    }
+}
+
 // Where the density is cheap to approximate but the walk is long: high SNR
 // past a zero prefix, large sigma, and the work bound's edge, against the
 // exact walk.
