@@ -61,21 +61,19 @@ CASES(BM_quantile);
 CASES(BM_floor);
 CASES(BM_literal);
 
-// The same search, every grid point evaluated: no zero-prefix skip.
-void BM_every_point(benchmark::State &state) {
+// The search with the walk's options set.
+void walk_with(benchmark::State &state, rice_walk_options opt) {
     double p, nu, sigma;
     set_args(state, p, nu, sigma);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT));
+        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, opt));
 }
 
+// Every grid point evaluated: no zero-prefix skip.
+void BM_every_point(benchmark::State &state) { walk_with(state, RICE_WALK_EVERY_POINT); }
+
 // The exact one-pass walk the fast search falls back on.
-void BM_exact(benchmark::State &state) {
-    double p, nu, sigma;
-    set_args(state, p, nu, sigma);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, RICE_WALK_EXACT));
-}
+void BM_exact(benchmark::State &state) { walk_with(state, RICE_WALK_EXACT); }
 
 // High SNR, where most of the walk below the answer has zero terms.
 #define PREFIX_CASES(b)                                                       \

@@ -69,8 +69,7 @@ double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options 
         /* Every probe at or below the walk's new start sees the sum +0 < p
          * and moves on: the scan resumes at the first probe past it. */
         rice_sum_skip_zeros(&w);
-        if (hi <= w.d)
-            hi = rice_grid_skip(hi, SCAN_STEP, w.d, nullptr) + SCAN_STEP;
+        hi = rice_scan_probe_after(w.d);
         if (w.d == RICE_GRID_FIRST) {
             /* The first point, taken out of the scan's first probe, tells
              * whether the walk counts its work from its very start. */
@@ -96,6 +95,12 @@ double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options 
     }
 
     return rice_quantile_bisect(reached, hi);
+}
+
+double rice_scan_probe_after(double d) noexcept {
+    if (!(SCAN_FIRST <= d))
+        return SCAN_FIRST;
+    return rice_grid_skip(SCAN_FIRST, SCAN_STEP, d, nullptr) + SCAN_STEP;
 }
 
 double rice_quantile_bisect(double reached, double hi) noexcept {

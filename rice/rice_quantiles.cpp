@@ -24,7 +24,8 @@
  *   p NaN or +inf           -> NaN
  *   no working memory       -> false, y unspecified
  *
- * Memory: the table (TABLE_POINTS sums and results, 1 MiB) and, for long
+ * Memory: where some p is positive, the table (TABLE_POINTS sums and
+ *   results, 1 MiB) and, for long
  *   walks, n indices; nothing is kept between calls.
  *
  * Cost: one exact walk of at most TABLE_POINTS points plus O(log) per
@@ -38,7 +39,6 @@
  */
 #include "rice.h"
 #include "rice_alloc.h"
-#include "rice_grid.h"
 #include "rice_sum.h"
 #include "rice_walk.h"
 
@@ -82,9 +82,7 @@ double sweep_step(sweep *s) {
  * past d, hi, and the bisection below it, or NaN where the search would
  * meet that stop before its probe. */
 double result_at(double d, double stop) {
-    double hi = RICE_SCAN_FIRST;
-    if (hi <= d)
-        hi = rice_grid_skip(hi, RICE_SCAN_STEP, d, nullptr) + RICE_SCAN_STEP;
+    const double hi = rice_scan_probe_after(d);
     if (stop < hi)
         return NAN;
     return rice_quantile_bisect(d, hi);
@@ -96,10 +94,6 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
                     double *y) noexcept {
     if (n == 0)
         return true;
-    double *sums = static_cast<double *>(rice_scratch_alloc(2 * TABLE_POINTS * sizeof(double)));
-    if (!sums)
-        return false;
-    double *results = sums + TABLE_POINTS;
 
     /* p <= 0, NaN and +inf first; count the rest. */
     std::size_t positive = 0;
@@ -118,10 +112,12 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
             y[k] = NAN;
         }
     }
-    if (positive == 0) {
-        rice_scratch_free(sums);
+    if (positive == 0)
         return true;
-    }
+    double *sums = static_cast<double *>(rice_scratch_alloc(2 * TABLE_POINTS * sizeof(double)));
+    if (!sums)
+        return false;
+    double *results = sums + TABLE_POINTS;
 
     /* The walk, into the table while it fits. */
     sweep s;

@@ -121,7 +121,6 @@
  *   10^5 random and adversarial p).
  */
 #include "rice.h"
-#include "rice_grid.h"
 #include "rice_pdf_scaled.h"
 #include "rice_sum.h"
 #include "rice_walk.h"
@@ -422,12 +421,22 @@ double reach_while_rising(double s0, double d0, std::uint64_t limit, const fast_
     return (s0 + n * per_point) * REACH_MARGIN;
 }
 
-/* The scan's first probe past the grid point d. */
-double probe_after(double d) {
-    double hi = RICE_SCAN_FIRST;
-    if (hi <= d)
-        hi = rice_grid_skip(hi, RICE_SCAN_STEP, d, nullptr) + RICE_SCAN_STEP;
-    return hi;
+/* Past this point every exact term is 0 (see "No answer"). */
+double zero_from(const fast_params &q) {
+    return q.anu + std::sqrt(X_ZERO_Q * q.s2) + X_ZERO_PAD;
+}
+
+/* The cheap densities of the next BLOCK points from w.d; those past where
+ * the walk stops are formed for nothing. */
+[[gnu::always_inline]] inline void fast_block(const fast_walk &w, fast_point fs[BLOCK]) {
+    double xs[BLOCK];
+    double g = w.d;
+    for (int j = 0; j < BLOCK; j++) {
+        xs[j] = g;
+        g = g + RICE_GRID_STEP;
+    }
+    for (int j = 0; j < BLOCK; j++)
+        fs[j] = fast_pdf(xs[j], w.q);
 }
 
 /* The points the exact search for an answer at d, the walk's `points`-th
@@ -461,19 +470,10 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
         *path = RICE_PATH_EXACT;
         return rice_quantile_exact(p, nu, sigma, exact);
     }
-    const double x_zero = w.q.anu + std::sqrt(X_ZERO_Q * w.q.s2) + X_ZERO_PAD;
+    const double x_zero = zero_from(w.q);
     while (std::isnan(reached)) {
-        /* The next BLOCK points and their cheap densities; those past where
-         * the walk stops are formed for nothing. */
-        double xs[BLOCK];
         fast_point fs[BLOCK];
-        double g = w.d;
-        for (int j = 0; j < BLOCK; j++) {
-            xs[j] = g;
-            g = g + RICE_GRID_STEP;
-        }
-        for (int j = 0; j < BLOCK; j++)
-            fs[j] = fast_pdf(xs[j], w.q);
+        fast_block(w, fs);
         for (int j = 0; j < BLOCK && std::isnan(reached); j++) {
             if (w.points == limit) /* the exact walk gives up here */
                 return NAN;
@@ -497,7 +497,7 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
 
     /* The scan's probe: the first one past the answer.  The exact walk
      * sums every point below it, and must do so within its work bound. */
-    const double hi = probe_after(reached);
+    const double hi = rice_scan_probe_after(reached);
     if (points_to_probe(reached, hi, w.points) > limit) { /* where the sum might settle first: the exact walk */
         *path = RICE_PATH_FALLBACK;
         return rice_quantile_exact(p, nu, sigma, exact);
@@ -519,7 +519,7 @@ std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t
     while (m > 0 && p[order[m - 1]] > reach && !(p[order[m - 1]] <= w.lo))
         y[order[--m]] = NAN;
 
-    const double x_zero = w.q.anu + std::sqrt(X_ZERO_Q * w.q.s2) + X_ZERO_PAD;
+    const double x_zero = zero_from(w.q);
     std::size_t next = 0, undecided = 0;
     double at = d0; /* the point just summed, and the result for it */
     double result = NAN;
@@ -531,7 +531,7 @@ std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t
                 return;
             if (w.lo >= q) {
                 if (!result_known) { /* NaN marks the work bound's edge */
-                    const double hi = probe_after(at);
+                    const double hi = rice_scan_probe_after(at);
                     result = (points_to_probe(at, hi, w.points) > limit)
                                  ? NAN
                                  : rice_quantile_bisect(at, hi);
@@ -548,15 +548,8 @@ std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t
     };
     meet();
     while (next < m) {
-        double xs[BLOCK];
         fast_point fs[BLOCK];
-        double g = w.d;
-        for (int j = 0; j < BLOCK; j++) {
-            xs[j] = g;
-            g = g + RICE_GRID_STEP;
-        }
-        for (int j = 0; j < BLOCK; j++)
-            fs[j] = fast_pdf(xs[j], w.q);
+        fast_block(w, fs);
         for (int j = 0; j < BLOCK && next < m; j++) {
             if (w.points == limit) { /* the exact walk gives up here */
                 for (; next < m; next++)

@@ -67,6 +67,10 @@ std::size_t rice_fast_sums(double nu, double sigma, std::size_t n, double *point
 constexpr double RICE_SCAN_FIRST = 0.2;
 constexpr double RICE_SCAN_STEP = 0.2;
 
+/* The scan's first probe past the grid point d: 0.2, 0.4, ...
+ * accumulated, as the search makes them (rice_quantile.cpp). */
+double rice_scan_probe_after(double d) noexcept;
+
 /* The bisection of [hi - 0.2, hi], hi the scan's first probe past the
  * grid point `reached` where the sum first reaches p. */
 double rice_quantile_bisect(double reached, double hi) noexcept;

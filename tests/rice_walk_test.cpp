@@ -296,6 +296,14 @@ TEST(RiceWorkBound, ReachBoundAgreesWithTheWalk) {
 
 // ---- extreme inputs --------------------------------------------------------
 
+// want NaN: any NaN will do; otherwise the same bits.
+void expect_result(double got, double want, double a, double nu, double sigma) {
+    if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << a << " " << nu << " " << sigma << ": " << got;
+    else
+        EXPECT_TRUE(same_bits(got, want)) << a << " " << nu << " " << sigma << ": " << got;
+}
+
 // Each of these used to walk for hours or years; now NaN or the answer at
 // once.  Expected: NaN where no sum reaches p (all densities 0 up to where
 // the grid stalls, sigma^2 overflowing, subnormal sigma^2 = 0, NaN sums),
@@ -313,13 +321,8 @@ TEST(RiceExtremeInputs, EndAtOnce) {
         {0.5, 1, DBL_MAX, NaN},     {DBL_MAX, 1, 1, NaN},      {0.5, DBL_MAX, DBL_MAX, NaN},
         {1e-300, 1e300, 1, NaN},    {0, 1e300, 1, p0},         {0.5, 1e10, 1e9, NaN},
     };
-    for (const Case &c : cases) {
-        const double got = rice_quantile(c.p, c.nu, c.sigma);
-        if (std::isnan(c.want))
-            EXPECT_TRUE(std::isnan(got)) << c.p << " " << c.nu << " " << c.sigma << ": " << got;
-        else
-            EXPECT_TRUE(same_bits(got, c.want)) << c.p << " " << c.nu << " " << c.sigma;
-    }
+    for (const Case &c : cases)
+        expect_result(rice_quantile(c.p, c.nu, c.sigma), c.want, c.p, c.nu, c.sigma);
 }
 
 // The cumulative with an infinite or overflowing sigma^2: every density is
@@ -332,13 +335,8 @@ TEST(RiceExtremeInputs, CumulativeUpToTheStall) {
         {1e6, 1e300, 1, 0},    {2e8, 1e300, 1, NaN},  {Inf, 1e16, 1, NaN},
         {1e14, 1e16, 1, 0},    {10, 1e300, 1e200, NaN},
     };
-    for (const Case &c : cases) {
-        const double got = rice_cdf(c.x, c.nu, c.sigma);
-        if (std::isnan(c.want))
-            EXPECT_TRUE(std::isnan(got)) << c.x << " " << c.nu << " " << c.sigma << ": " << got;
-        else
-            EXPECT_TRUE(same_bits(got, c.want)) << c.x << " " << c.nu << " " << c.sigma;
-    }
+    for (const Case &c : cases)
+        expect_result(rice_cdf(c.x, c.nu, c.sigma), c.want, c.x, c.nu, c.sigma);
 }
 
 // Answers found past a long zero prefix, checked against the every-point
