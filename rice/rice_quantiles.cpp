@@ -25,8 +25,8 @@
  *   no working memory       -> false, y unspecified
  *
  * Memory: where some p is positive, the table (TABLE_POINTS sums and
- *   results, 1 MiB) and, for long
- *   walks, n indices; nothing is kept between calls.
+ *   results, 1 MiB) and, for long walks, n indices; nothing is kept
+ *   between calls.
  *
  * Cost: one exact walk of at most TABLE_POINTS points plus O(log) per
  *   element; for longer walks the sort of the positive p, one fast walk,
