@@ -19,8 +19,8 @@
  *
  * Special cases (all as the exact search, which they are handed to):
  *   p <= 0, p NaN or +inf, and parameters outside the fast domain
- *   (sigma^2 not normal, nu^2 or the grid's z and x/sigma^2 not finite up
- *   to 2^46) -> the exact walk
+ *   (sigma^2 not normal, 2 sigma^2, nu^2 or the grid's z and x/sigma^2
+ *   not finite up to 2^46) -> the exact walk
  *   a walk reaching 2^46                                -> the exact walk
  *   z >= 70 from the first non-zero term on, where the cheap density is
  *   rice_pdf's own                                      -> the exact walk
@@ -66,14 +66,21 @@
  *      BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
  *      true f = e^-a (x/s2) I0(z): rice_pdf's f_e = fl(fl(exp(-a) (x/s2))
  *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
- *      3.3e-13), else within 2^-1074, so
- *        |f_e - f| <= 1.02e-8 f + 2^-1073 ((x/s2) s_e + 1);
+ *      3.3e-13), else within 2^-1074 (times (x/s2) s_e in f_e), the
+ *      product exp(-a) (x/s2) within 2^-1075 where it is subnormal (times
+ *      s_e), and the last product within 2^-1075 where subnormal, so
+ *        |f_e - f| <= 1.02e-8 f + 2^-1073 ((x/s2) s_e + s_e + 1);
  *      ours has a, x/s2 and z to 5u more each (a's share: 5u a <= 4.2e-13
  *      of f), z's 5u moves I0(z) by at most 5u z <= 75u, and its own
  *      e^-a (exp_neg) is within 1.5e-15 where a <= 700, so
- *        |f~ - f| <= 8e-13 f + 2^-1073 ((x/s2) s~ + 1).
- *      With s_e <= s~ (1 + 1e-8):
- *        |f_e - f~| <= (T(z) + 1.2e-12) (1 + 1e-8) f~ + 2^-1071 ((x/s2) s~ + 1).
+ *        |f~ - f| <= 8e-13 f + 2^-1073 ((x/s2) s~ + s~ + 1).
+ *      With s_e <= s~ (1 + 1e-8) and s~ < I0(15) (1 + 1e-13) < 2^19:
+ *        |f_e - f~| <= (T(z) + 1.2e-12) (1 + 1e-8) f~
+ *                      + 2^-1071 ((x/s2) s~ + 1) + 2^-1052.
+ *      All of it rests on rice_pdf's a = (x^2 + nu^2)/(s2 + s2) being a,
+ *      rounded: s2 + s2 finite (sigma^2 < 2^1023; beyond, rice_pdf's a
+ *      is 0 and its exp(-a) 1, which no cheap form follows: those sigma
+ *      take the exact walk).
  *   3. F2: f~ = fl(e h) against the true f = e^-q (x/s2) e^-z I0(z):
  *      e = exp(-q) with q from three roundings of (|x| - |nu|)^2/(2 s2):
  *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
@@ -207,12 +214,16 @@ constexpr double RHO_SAME = 0.0;
  * subnormal bounds of the derivation are raised so that they are normal:
  * larger bounds are still bounds, and arithmetic on subnormals would cost
  * the walk a hundred cycles a point. */
-constexpr double D_SERIES = 0x1p-1014;
+constexpr double D_SERIES = 0x1p-1014; /* covers 2^-1071 (y + 1) + 2^-1052 for y >= 0 */
 constexpr double D_SCALED = 0x1p-971;
 /* Covers the rounding of f~ (1 -+ rho) -+ D itself (step 5). */
 constexpr double BOUND_MARGIN = 0x1p-50;
-/* Covers the roundings of the bound on what the walk can reach. */
+/* Covers the roundings of the bound on what the walk can reach: the N
+ * additions of the exact sum, (1 + u)^N <= e^(2^-23) for N <= 2^30, and
+ * the bound's own few roundings. */
 constexpr double REACH_MARGIN = 1 + 0x1p-20;
+/* Largest work bound that REACH_MARGIN covers. */
+constexpr std::uint64_t REACH_LIMIT_MAX = std::uint64_t{1} << 30;
 constexpr double T_ABS = 0x1p-1021;
 /* Past |nu| + sqrt(X_ZERO_Q * s2) + X_ZERO_PAD every exact term is 0. */
 constexpr double X_ZERO_Q = 2 * 747.0;
@@ -342,11 +353,13 @@ constexpr std::array<double, 14> EXP_COEF = exp_coefs();
 }
 
 /* Whether the cheap density is defined, finite and bounded as above on
- * the whole of the fast walk's range, (0, 2^46]. */
+ * the whole of the fast walk's range, (0, 2^46]: sigma^2 normal and 2
+ * sigma^2 finite (rice_pdf divides by s2 + s2), nu^2, z and x/sigma^2
+ * finite. */
 bool in_fast_domain(double nu, double sigma) {
     const double s2 = sigma * sigma;
     const double anu = std::fabs(nu);
-    return s2 >= DBL_MIN && s2 < INFINITY && nu * nu < INFINITY &&
+    return s2 >= DBL_MIN && s2 + s2 < INFINITY && nu * nu < INFINITY &&
            (anu * FAST_END) / s2 < DBL_MAX && FAST_END / s2 < DBL_MAX;
 }
 
@@ -409,7 +422,7 @@ double reach_while_rising(double s0, double d0, std::uint64_t limit, const fast_
     const double asig = std::fabs(sigma);
     const double n = static_cast<double>(limit);
     const double x_end = d0 + GRID_STEP_MAX * n;
-    if (!(q.anu >= 2 * asig && x_end <= q.anu - asig))
+    if (limit > REACH_LIMIT_MAX || !(q.anu >= 2 * asig && x_end <= q.anu - asig))
         return INFINITY;
     const fast_point f = fast_pdf(x_end, q);
     /* The absolute parts, of f_e and of f~ against f, at the points up to

@@ -168,6 +168,59 @@ TEST(RiceFastSearch, WorkBoundAcrossTwoToThe46) {
     }
 }
 
+// rice_pdf divides by 2 sigma^2, formed as s2 + s2: from sigma^2 = 2^1023
+// on that is +inf, and rice_pdf's exp(-(x^2 + nu^2)/(s2 + s2)) is 1
+// however large nu^2/(2 sigma^2) is.  With nu near 2^512 the cheap
+// density kept the true factor e^-1 and its bounds missed the exact sums,
+// so levels came out NaN.  The sigma where s2 + s2 overflows and its
+// neighbours, with the exact sums of a 2e5-point walk as levels (and an
+// ulp either side) under a work bound of 2e5 points; the sigma just below
+// the edge also keeps L_k <= S_k <= U_k all along.
+TEST(RiceFastSearch, TwiceSigmaSquaredAtOverflow) {
+    const double nu = 0x1.ffb3abd82527bp+511; // nu^2 / (2 sigma^2) near 1 at the edge
+    const std::uint64_t limit = 200000;
+    double edge = std::sqrt(0x1p1023); // the least sigma with sigma^2 >= 2^1023
+    while (edge * edge >= 0x1p1023)
+        edge = std::nextafter(edge, 0.0);
+    while (edge * edge < 0x1p1023)
+        edge = std::nextafter(edge, Inf);
+    const double inside = std::nextafter(edge, 0.0);
+    const double sigmas[] = {inside, edge, std::nextafter(edge, Inf), -edge,
+                             0x1.6ac610c15b4bep+511};
+    for (double sigma : sigmas) {
+        rice_sum w;
+        rice_sum_start(&w, nu, sigma, UNLIMITED);
+        rice_sum_skip_zeros(&w);
+        std::vector<double> sums;
+        while (sums.size() < limit && !rice_sum_step(&w))
+            if (w.s > 0 || !sums.empty())
+                sums.push_back(w.s);
+        ASSERT_EQ(sums.size(), limit) << "sigma=" << sigma;
+
+        std::vector<double> fp(limit), lo(limit), hi(limit);
+        const std::size_t nf = rice_fast_sums(nu, sigma, limit, fp.data(), lo.data(), hi.data());
+        if (sigma == inside) {
+            ASSERT_EQ(nf, limit);
+            for (std::size_t k = 0; k < limit; k++)
+                ASSERT_TRUE(lo[k] <= sums[k] && sums[k] <= hi[k])
+                    << "k=" << k << " S=" << sums[k] << " in [" << lo[k] << ", " << hi[k] << "]";
+        } else {
+            EXPECT_EQ(nf, 0u) << "sigma=" << sigma; // the exact walk's
+        }
+
+        for (std::size_t k = 0; k < limit; k += limit / 8 - 1) {
+            const double s = sums[k];
+            for (double p : {std::nextafter(s, 0.0), s, std::nextafter(s, Inf)}) {
+                rice_path path;
+                const double got = rice_quantile_fast(p, nu, sigma, limit, &path);
+                const double want = rice_quantile_exact(p, nu, sigma, {true, false, limit});
+                EXPECT_TRUE(same_bits(got, want))
+                    << "p=" << p << " sigma=" << sigma << ": " << got << " vs " << want;
+            }
+        }
+    }
+}
+
 // Where the density is cheap to approximate but the walk is long: high SNR
 // past a zero prefix, large sigma, and the work bound's edge, against the
 // exact walk.
