@@ -12,8 +12,10 @@
  *   - a longer walk is met by the p in increasing order (indices sorted
  *     by p), each taking the result of the point where the sum reaches
  *     it: first the fast search's walk (rice_search.cpp), with its bounds
- *     on the exact sums, then the exact walk for the levels those bounds
- *     could not decide.
+ *     on the exact sums, then, for the levels those bounds could not
+ *     decide, the table and the exact walk that filled it, continued.
+ *   Levels the single search proves out of reach before it walks (the
+ *   fast search's bound, or rice_reach_bound) are NaN here at once too.
  *   Where the walk stops with NaN (the work bound, a NaN density, the grid
  *   stalling) at d_j, an answer whose probe hi_k lies past d_j is NaN, as
  *   the single search would find it, walking on to hi_k.
@@ -30,9 +32,10 @@
  *
  * Cost: one exact walk of at most TABLE_POINTS points plus O(log) per
  *   element; for longer walks the sort of the positive p, one fast walk,
- *   the one a single search of the largest p makes, and an exact walk only
- *   for the levels it leaves undecided.  The work bound holds for each
- *   walk, so for the whole call.
+ *   the one a single search of the largest p makes, and the exact walk
+ *   continued only as far as the levels it leaves undecided need.  So the
+ *   call evaluates rice_pdf at most once per grid point, within the work
+ *   bound of one walk, and its cheap densities likewise.
  *
  * Accuracy: bit for bit rice_quantile for each element
  *   (tests/rice_quantiles_test.cpp).
@@ -124,6 +127,7 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
     sweep_start(&s, nu, sigma);
     std::size_t rows = 0;
     double stop = INFINITY;
+    double reach = INFINITY; /* bound on every sum within the work bound */
     double *points = results; /* the points, until the results replace them */
     while (!s.final && rows < TABLE_POINTS) {
         const double d = sweep_step(&s);
@@ -131,6 +135,8 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
             stop = d;
             break;
         }
+        if (d == RICE_GRID_FIRST && !s.final && s.w.s > 0) /* as the single search */
+            reach = rice_reach_bound(nu, sigma, s.w.limit);
         sums[rows] = s.w.s;
         points[rows] = d;
         rows++;
@@ -147,24 +153,31 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
         rice_scratch_free(sums);
         return true;
     }
-    rice_scratch_free(sums);
 
-    /* A longer walk: the positive p in increasing order, met as the sum
-     * reaches them.  Until the walk is past an answer's probe, y holds
-     * the answer's grid point. */
+    /* A longer walk (the table full, the sum finite and not final): the
+     * positive p in increasing order.  The fast walk decides most; the
+     * exact walk goes on from the table's end for the rest, met as the
+     * sum reaches them, so that no grid point is evaluated twice.  Until
+     * the walk is past an answer's probe, y holds the answer's grid
+     * point. */
     std::size_t *order = static_cast<std::size_t *>(rice_scratch_alloc(positive * sizeof *order));
-    if (!order)
+    if (!order) {
+        rice_scratch_free(sums);
         return false;
+    }
     std::size_t m = 0;
     for (std::size_t k = 0; k < n; k++)
         if (p[k] > 0 && p[k] < INFINITY)
             order[m++] = k;
     std::sort(order, order + m, [p](std::size_t a, std::size_t b) { return p[a] < p[b]; });
     m = rice_quantiles_fast(p, order, m, nu, sigma, y); /* what it left undecided */
-    sweep_start(&s, nu, sigma);
+    while (m > 0 && p[order[m - 1]] > reach && p[order[m - 1]] > sums[0])
+        y[order[--m]] = NAN; /* out of reach within the work bound */
     std::size_t next = 0;    /* first p not yet reached */
     std::size_t pending = 0; /* first reached p whose probe the walk may not have passed */
-    stop = INFINITY;
+    for (; next < m && p[order[next]] <= sums[rows - 1]; next++)
+        y[order[next]] = points[std::lower_bound(sums, sums + rows, p[order[next]]) - sums];
+    rice_scratch_free(sums);
     while ((next < m || pending < next) && !s.final) {
         const double d = sweep_step(&s);
         if (std::isnan(s.w.s)) {

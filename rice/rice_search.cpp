@@ -523,14 +523,16 @@ std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t
     const std::uint64_t limit = RICE_WALK_MAX;
     fast_walk w;
     double d0;
-    if (!in_fast_domain(nu, sigma) || !fast_start(&w, &d0, nu, sigma, limit) ||
-        (w.q.anu * d0) / w.q.s2 >= Z_SCALED)
+    if (!in_fast_domain(nu, sigma) || !fast_start(&w, &d0, nu, sigma, limit))
         return m; /* the exact walk for all */
 
-    /* Levels beyond what the work bound lets the walk gather. */
+    /* Levels beyond what the work bound lets the walk gather: NaN, as the
+     * single search finds them, before it looks at z. */
     const double reach = reach_while_rising(w.hi, d0, limit, w.q, sigma);
     while (m > 0 && p[order[m - 1]] > reach && !(p[order[m - 1]] <= w.lo))
         y[order[--m]] = NAN;
+    if ((w.q.anu * d0) / w.q.s2 >= Z_SCALED) /* F3 throughout */
+        return m; /* the exact walk for the rest */
 
     const double x_zero = zero_from(w.q);
     std::size_t next = 0, undecided = 0;

@@ -51,7 +51,9 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
  * p[order[0..m)], sorted increasing, met by one fast walk, their results
  * written to y.  Returns how many the bounds could not decide; their
  * indices are moved to order[0..), in increasing order of p, for the
- * exact walk.  All m where the fast search would use the exact walk. */
+ * exact walk: all m where the fast search hands its parameters to the
+ * exact walk before its first cheap term, less the levels it proves out
+ * of reach there (NaN). */
 std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t m, double nu,
                                 double sigma, double *y) noexcept;
 

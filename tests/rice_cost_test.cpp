@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +78,40 @@ TEST(RiceCost, CumulativeStopsWhenSettled) {
     fuzz_densities = 0;
     rice_cdf(3.0, 1, 1);
     EXPECT_EQ(fuzz_densities, 300);
+}
+
+// rice_quantiles walks the exact sums once: its table's walk, then for long
+// walks that walk continued, never a point twice.  So it evaluates no more
+// than the table's walk or the single search of its dearest level, plus
+// the few points a level's probe lies past its answer; and levels that the
+// single search proves out of reach before walking cost it nothing more.
+TEST(RiceCost, BatchWalksOnce) {
+    const long table = 65536; // grid points rice_quantiles' table holds
+    const long probe_slack = 30;
+    // On the exact sum 6e4 points into a 6e5-point walk (nu = 0,
+    // sigma = 1e3): the fast bounds cannot decide it.
+    const double on_sum = rice_cdf(600.005, 0, 1000);
+    struct Case { double p, nu, sigma; };
+    const Case cases[] = {
+        {0.5, 2e8, 4e6},    // out of reach, z >= 70 from the first term on
+        {0.5, 0, 1e154},    // out of reach, sigma^2 beyond the fast search's
+        {on_sum, 0, 1000},  // undecided inside the table
+        {0.5, 0, 1000},     // past the table
+    };
+    for (const Case &c : cases) {
+        const double single = rice_quantile(c.p, c.nu, c.sigma);
+        const long single_cost = densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT);
+        double y = 0;
+        fuzz_densities = 0;
+        ASSERT_TRUE(rice_quantiles(&c.p, 1, c.nu, c.sigma, &y));
+        EXPECT_LE(fuzz_densities, std::max(table, single_cost) + probe_slack)
+            << c.p << " " << c.nu << " " << c.sigma;
+        EXPECT_EQ(std::isnan(y), std::isnan(single));
+        if (!std::isnan(single))
+            EXPECT_EQ(y, single);
+    }
+    // The fixture's third level does take the exact walk.
+    EXPECT_GT(densities_for(on_sum, 0, 1000, RICE_WALK_DEFAULT), 60000);
 }
 
 } // namespace

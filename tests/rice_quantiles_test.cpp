@@ -119,6 +119,11 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         {"long walk, nu > 0", 400, 150, sorted_both_ways(join(MIXED, draws(100)))},
         {"long walk, levels on the sums", 0, 300,
          join(on_the_sums(0, 300, {1, 50, 300, 900, 2000}), draws(50))},
+        // The table's last sum is that of its 65536th point, about 655.36
+        // here: levels on the sums either side of it, some with their probe
+        // (655.4) past it.
+        {"long walk, levels at the table's end", 0, 300,
+         on_the_sums(0, 300, {655.195, 655.205, 655.345, 655.355, 655.365, 655.375, 655.385})},
         {"no levels", 1, 1, {}},
     };
     for (const Case &c : cases) {
@@ -146,24 +151,31 @@ TEST(RiceQuantiles, NoLevelsNoArrays) {
 // right.  No levels need no memory.  Enough levels that no small buffer
 // of the core's own could hold them.
 TEST(RiceQuantiles, MemoryRefused) {
-    const std::vector<double> p = join(join(MIXED, edges(2, 1)), draws(2000));
-    const std::size_t n = p.size();
-    std::vector<double> y(n);
-    int granted = 0;
-    for (;; granted++) {
-        ASSERT_LT(granted, 1000) << "the call never got its memory";
-        scratch_fail_after(granted);
-        const bool ok = rice_quantiles(p.data(), n, 2, 1, y.data());
-        const bool refused = scratch_requests() > granted;
-        EXPECT_EQ(scratch_outstanding(), 0) << "granted " << granted;
-        EXPECT_EQ(ok, !refused) << "granted " << granted;
-        if (!refused)
-            break;
+    // A walk the table holds, and one past it (nu = 0, sigma = 300: about
+    // 1.8e5 points), which also asks for its index of the levels.
+    struct Case { double nu, sigma; std::size_t draws; int requests; };
+    const Case cases[] = {{2, 1, 2000, 1}, {0, 300, 200, 2}};
+    for (const Case &c : cases) {
+        const std::vector<double> p = join(join(MIXED, edges(c.nu, c.sigma)), draws(c.draws));
+        const std::size_t n = p.size();
+        std::vector<double> y(n);
+        int granted = 0;
+        for (;; granted++) {
+            ASSERT_LT(granted, 1000) << "the call never got its memory";
+            scratch_fail_after(granted);
+            const bool ok = rice_quantiles(p.data(), n, c.nu, c.sigma, y.data());
+            const bool refused = scratch_requests() > granted;
+            EXPECT_EQ(scratch_outstanding(), 0) << "granted " << granted;
+            EXPECT_EQ(ok, !refused) << "granted " << granted;
+            if (!refused)
+                break;
+        }
+        scratch_never_fail();
+        EXPECT_EQ(granted, c.requests) << "requests refused, sigma " << c.sigma;
+        for (std::size_t k = 0; k < n; k++)
+            EXPECT_TRUE(same_bits(y[k], rice_quantile(p[k], c.nu, c.sigma)))
+                << "p[" << k << "] = " << p[k] << ", sigma " << c.sigma;
     }
-    scratch_never_fail();
-    EXPECT_GT(granted, 0) << "no request was refused";
-    for (std::size_t k = 0; k < n; k++)
-        EXPECT_TRUE(same_bits(y[k], rice_quantile(p[k], 2, 1))) << "p[" << k << "] = " << p[k];
 
     scratch_fail_after(0);
     const double one = 0.5;
