@@ -37,8 +37,9 @@ double rice_cdf(double x, double nu, double sigma) noexcept;
 double rice_quantile(double p, double nu, double sigma) noexcept;
 
 /* y[k] = rice_quantile(p[k], nu, sigma) for k < n, bit for bit, for any
- * order of p.  Returns false only when it cannot get its working memory
- * (y is then unspecified); n = 0 writes nothing and returns true.  One
+ * order of p; y may be p itself, in place, but may not otherwise overlap
+ * it.  Returns false only when it cannot get its working memory (y is
+ * then unspecified); n = 0 writes nothing and returns true.  One
  * walk serves all of p; the memory is O(n) plus a table of 1 MiB, none of
  * it kept between calls, and the work bound holds for the whole call. */
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,

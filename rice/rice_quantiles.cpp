@@ -25,6 +25,7 @@
  *   p <= 0                  -> rice_quantile(0, nu, sigma), computed once
  *   p NaN or +inf           -> NaN
  *   no working memory       -> false, y unspecified
+ *   y == p                  -> in place, the same results
  *
  * Memory: where some p is positive, the table (TABLE_POINTS sums and
  *   results, 1 MiB) and, for long walks, n indices; nothing is kept
@@ -91,32 +92,10 @@ double result_at(double d, double stop) {
     return rice_quantile_bisect(d, hi);
 }
 
-} // namespace
-
-bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
-                    double *y) noexcept {
-    if (n == 0)
-        return true;
-
-    /* p <= 0, NaN and +inf first; count the rest. */
-    std::size_t positive = 0;
-    bool have_zero = false;
-    double at_zero = NAN;
-    for (std::size_t k = 0; k < n; k++) {
-        if (p[k] > 0 && p[k] < INFINITY) {
-            positive++;
-        } else if (p[k] <= 0) {
-            if (!have_zero) {
-                at_zero = rice_quantile(0.0, nu, sigma);
-                have_zero = true;
-            }
-            y[k] = at_zero;
-        } else {
-            y[k] = NAN;
-        }
-    }
-    if (positive == 0)
-        return true;
+/* The positive finite levels of p[0..n), `positive` of them; the others
+ * are left alone.  False where the memory is refused. */
+bool positive_levels(const double *p, std::size_t n, std::size_t positive, double nu,
+                     double sigma, double *y) {
     double *sums = static_cast<double *>(rice_scratch_alloc(2 * TABLE_POINTS * sizeof(double)));
     if (!sums)
         return false;
@@ -194,5 +173,34 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
     for (; next < m; next++) /* never reached */
         y[order[next]] = NAN;
     rice_scratch_free(order);
+    return true;
+}
+
+} // namespace
+
+bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
+                    double *y) noexcept {
+    /* NaN and +inf first, and a count of the positive finite levels.
+     * y may be p itself: each element is read before its own result is
+     * written, NaN stays NaN, and the levels p <= 0 are written last, when
+     * every other element holds NaN or a result, which is positive. */
+    std::size_t positive = 0;
+    bool have_zero = false;
+    for (std::size_t k = 0; k < n; k++) {
+        if (p[k] > 0 && p[k] < INFINITY)
+            positive++;
+        else if (p[k] <= 0)
+            have_zero = true;
+        else
+            y[k] = NAN;
+    }
+    if (positive > 0 && !positive_levels(p, n, positive, nu, sigma, y))
+        return false;
+    if (have_zero) {
+        const double at_zero = rice_quantile(0.0, nu, sigma);
+        for (std::size_t k = 0; k < n; k++)
+            if (p[k] <= 0)
+                y[k] = at_zero;
+    }
     return true;
 }

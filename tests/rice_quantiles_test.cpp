@@ -1,7 +1,7 @@
 // Tests for rice_quantiles: each element bit for bit what rice_quantile
 // gives for it, whatever the order of p, its repeats and its special
-// values, for each (nu, sigma) of a table; nothing written outside y[0..n);
-// and its working memory refused at each request in turn.
+// values, for each (nu, sigma) of a table, and in place; nothing written
+// outside y[0..n); and its working memory refused at each request in turn.
 #include "rice.h"
 #include "scratch_fail.h"
 
@@ -124,6 +124,12 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         // (655.4) past it.
         {"long walk, levels at the table's end", 0, 300,
          on_the_sums(0, 300, {655.195, 655.205, 655.345, 655.355, 655.365, 655.375, 655.385})},
+        // The grid stalls at 2^47 (NaN) one point after the table is full;
+        // this level is the sum at the table's last row but one, whose probe
+        // lies past the stall.
+        {"a walk stalling just past the table", 140737488356328.0, 52.7662,
+         join(MIXED, {std::nextafter(0x1.9f7ee90a591fdp-266, 0.0), 0x1.9f7ee90a591fdp-266,
+                      std::nextafter(0x1.9f7ee90a591fdp-266, 1.0)})},
         {"no levels", 1, 1, {}},
     };
     for (const Case &c : cases) {
@@ -137,6 +143,14 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
                 << "p[" << k << "] = " << c.p[k] << ": got " << y[k] << ", want " << want;
         }
         EXPECT_TRUE(same_bits(y[n], untouched())) << "written past the end";
+
+        // In place: y is p.
+        std::vector<double> q = c.p;
+        q.push_back(untouched());
+        ASSERT_TRUE(rice_quantiles(q.data(), n, c.nu, c.sigma, q.data()));
+        for (std::size_t k = 0; k < n; k++)
+            EXPECT_TRUE(same_bits(q[k], y[k])) << "in place, p[" << k << "] = " << c.p[k];
+        EXPECT_TRUE(same_bits(q[n], untouched())) << "in place, written past the end";
     }
 }
 
