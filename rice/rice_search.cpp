@@ -122,7 +122,9 @@
  *   last binade before the stall at 2^47), each
  *   add at most 0.0102 f(x_end) (1 + 2.2e-8) plus the absolute parts of
  *   1-3 at x_end (h and (x/s2) I0 grow with x); if that total stays below
- *   p, NaN.
+ *   p, NaN.  And where the first non-zero term is the first grid point's,
+ *   the exact search's own bound for a huge sigma (rice_reach_bound): a p
+ *   above it is NaN in the exact search, and so here.
  *
  * Accuracy: bit-identical to the exact search (tests/rice_search_test.cpp,
  *   10^5 random and adversarial p).
@@ -434,6 +436,17 @@ double reach_while_rising(double s0, double d0, std::uint64_t limit, const fast_
     return (s0 + n * per_point) * REACH_MARGIN;
 }
 
+/* Bound on every sum the walk can reach within `limit` points from its
+ * first non-zero term at d0, whose exact sum is s0; +inf where none is
+ * proved. */
+double reach_before_walk(double s0, double d0, std::uint64_t limit, const fast_params &q,
+                         double nu, double sigma) {
+    const double rising = reach_while_rising(s0, d0, limit, q, sigma);
+    if (d0 != RICE_GRID_FIRST) /* the exact search's bound needs a term at 0.01 */
+        return rising;
+    return std::fmin(rising, rice_reach_bound(nu, sigma, limit));
+}
+
 /* Past this point every exact term is 0 (see "No answer"). */
 double zero_from(const fast_params &q) {
     return q.anu + std::sqrt(X_ZERO_Q * q.s2) + X_ZERO_PAD;
@@ -477,7 +490,7 @@ double rice_quantile_fast(double p, double nu, double sigma, std::uint64_t limit
     double reached = NAN;
     if (w.lo >= p) {
         reached = d0;
-    } else if (reach_while_rising(w.hi, d0, limit, w.q, sigma) < p) {
+    } else if (reach_before_walk(w.hi, d0, limit, w.q, nu, sigma) < p) {
         return NAN;
     } else if ((w.q.anu * d0) / w.q.s2 >= Z_SCALED) { /* F3 throughout */
         *path = RICE_PATH_EXACT;
@@ -528,7 +541,7 @@ std::size_t rice_quantiles_fast(const double *p, std::size_t *order, std::size_t
 
     /* Levels beyond what the work bound lets the walk gather: NaN, as the
      * single search finds them, before it looks at z. */
-    const double reach = reach_while_rising(w.hi, d0, limit, w.q, sigma);
+    const double reach = reach_before_walk(w.hi, d0, limit, w.q, nu, sigma);
     while (m > 0 && p[order[m - 1]] > reach && !(p[order[m - 1]] <= w.lo))
         y[order[--m]] = NAN;
     if ((w.q.anu * d0) / w.q.s2 >= Z_SCALED) /* F3 throughout */

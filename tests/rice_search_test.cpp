@@ -1,5 +1,6 @@
 // Tests for the fast search: bit identity with the exact walk on random and
-// adversarial p, and which of them take the exact path.
+// adversarial p, and which of them take the exact path; the bounds that
+// give up before walking, against the walk that takes no shortcut.
 #include "rice.h"
 #include "rice_sum.h"
 #include "rice_walk.h"
@@ -235,6 +236,33 @@ TEST(RiceFastSearch, LongWalksMatchExactWalk) {
         const double want = rice_quantile_exact(c.p, c.nu, c.sigma, RICE_WALK_EXACT);
         EXPECT_TRUE(same_bits(rice_quantile(c.p, c.nu, c.sigma), want))
             << c.p << " " << c.nu << " " << c.sigma;
+    }
+}
+
+// A huge sigma, whose every term is tiny but none zero: the fast search
+// gives up before walking where p lies above the exact search's bound on
+// what the work bound lets the walk gather, as that search does.  Checked
+// with small work bounds against the walk that evaluates every grid point
+// and takes no shortcut, at the bound, a hair either side, and on the
+// largest sum the work bound allows.
+TEST(RiceFastSearch, OutOfReachOfAHugeSigma) {
+    struct Case { double nu, sigma; std::uint64_t limit; };
+    const Case cases[] = {{0, 100, 1000}, {-3, 1e3, 20000}, {1, 1e30, 1000}, {0.5, -300, 5000}};
+    for (const Case &c : cases) {
+        const double bound = rice_reach_bound(c.nu, c.sigma, c.limit);
+        double d = 0.01; // the limit-th grid point
+        for (std::uint64_t k = 1; k < c.limit; k++)
+            d = d + 0.01;
+        const double last = rice_cdf_walk(d + 0.005, c.nu, c.sigma, {false, false, c.limit});
+        ASSERT_TRUE(last > 0 && last < bound) << c.nu << " " << c.sigma;
+        for (double p : {std::nextafter(bound, 0.0), bound, std::nextafter(bound, Inf),
+                         std::nextafter(last, 0.0), last, std::nextafter(last, Inf)}) {
+            rice_path path;
+            const double got = rice_quantile_fast(p, c.nu, c.sigma, c.limit, &path);
+            const double want = rice_quantile_walk(p, c.nu, c.sigma, {false, false, c.limit});
+            EXPECT_TRUE(same_bits(got, want))
+                << "p=" << p << " nu=" << c.nu << " sigma=" << c.sigma << ": " << got << " vs " << want;
+        }
     }
 }
 
