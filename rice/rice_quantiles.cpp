@@ -106,7 +106,6 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
     sweep_start(&s, nu, sigma);
     std::size_t rows = 0;
     double stop = INFINITY;
-    double reach = INFINITY; /* bound on every sum within the work bound */
     double *points = results; /* the points, until the results replace them */
     while (!s.final && rows < TABLE_POINTS) {
         const double d = sweep_step(&s);
@@ -114,8 +113,6 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
             stop = d;
             break;
         }
-        if (d == RICE_GRID_FIRST && !s.final && s.w.s > 0) /* as the single search */
-            reach = rice_reach_bound(nu, sigma, s.w.limit);
         sums[rows] = s.w.s;
         points[rows] = d;
         rows++;
@@ -150,6 +147,11 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
             order[m++] = k;
     std::sort(order, order + m, [p](std::size_t a, std::size_t b) { return p[a] < p[b]; });
     m = rice_quantiles_fast(p, order, m, nu, sigma, y); /* what it left undecided */
+    /* The single search's bound where the walk's first term, at the grid's
+     * first point, is non-zero (no sum in the table is final). */
+    const double reach = (points[0] == RICE_GRID_FIRST && sums[0] > 0)
+                             ? rice_reach_bound(nu, sigma, s.w.limit)
+                             : INFINITY;
     while (m > 0 && p[order[m - 1]] > reach && p[order[m - 1]] > sums[0])
         y[order[--m]] = NAN; /* out of reach within the work bound */
     std::size_t next = 0;    /* first p not yet reached */
