@@ -3,6 +3,7 @@
 // be, the size and elements of Y, and a failure of the core's working
 // memory.  The class checks run with the host's truth-valued calls both
 // clean and with garbage above their low byte.
+#include "bits.h"
 #include "mex_host.h"
 #include "rice.h"
 #include "scratch_fail.h"
@@ -23,8 +24,6 @@ const std::string MSG_NO_MEMORY = "Memoria insuficiente.";
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A P argument: class, flags, dimensions, and its elements 0.05, 0.1, ...
 // (or the values given).

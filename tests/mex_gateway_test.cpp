@@ -1,6 +1,7 @@
 // Tests for the MEX gateway through the in-process test host: argument
 // counts and their messages, what the call returns, and that nothing runs
 // after a failed check.
+#include "bits.h"
 #include "mex_host.h"
 #include "rice.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 const std::string MSG_INPUTS = "Sao necessarias 3 variaves de entrada.";
 const std::string MSG_OUTPUTS = "\xC9 necessario 1 variavel de saida.";
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 host_result call(int nlhs, int nrhs, double p = 0.5, double nu = 1, double sigma = 1) {
     const double in[HOST_MAX_INPUTS] = {p, nu, sigma, 4, 5, 6, 7, 8};

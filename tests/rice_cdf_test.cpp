@@ -1,5 +1,6 @@
 // Tests for rice_cdf: the accumulated grid, bit-identity with the plain
 // loop, the early end once the sum has settled, and the special cases.
+#include "bits.h"
 #include "literal.h"
 #include "rice.h"
 
@@ -10,8 +11,6 @@
 #include <limits>
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();

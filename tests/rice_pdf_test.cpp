@@ -1,5 +1,6 @@
 // Tests for rice_pdf: bit-identity with the plain series wherever that is
 // finite, the scaled branch against Boost.Math, and the special cases.
+#include "bits.h"
 #include "literal.h"
 #include "reference.h"
 #include "rice.h"
@@ -11,8 +12,6 @@
 #include <limits>
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();

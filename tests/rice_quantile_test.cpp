@@ -1,5 +1,6 @@
 // Tests for rice_quantile: bit-identity with the fresh-call search, the
 // documented results, and NaN (quickly) wherever that search has no end.
+#include "bits.h"
 #include "literal.h"
 #include "rice.h"
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();

@@ -2,6 +2,7 @@
 // gives for it, whatever the order of p, its repeats and its special
 // values, for each (nu, sigma) of a table, and in place; nothing written
 // outside y[0..n); and its working memory refused at each request in turn.
+#include "bits.h"
 #include "rice.h"
 #include "scratch_fail.h"
 
@@ -22,8 +23,6 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 const double EPS = std::numeric_limits<double>::epsilon();
 const double DENORM_MIN = std::numeric_limits<double>::denorm_min();
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A NaN with a payload of its own: an element still holding it was never
 // written.

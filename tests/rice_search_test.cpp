@@ -1,6 +1,7 @@
 // Tests for the fast search: bit identity with the exact walk on random and
 // adversarial p, and which of them take the exact path; the bounds that
 // give up before walking, against the walk that takes no shortcut.
+#include "bits.h"
 #include "rice.h"
 #include "rice_sum.h"
 #include "rice_walk.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const double Inf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();

@@ -1,6 +1,7 @@
 // Tests for the walk's shortcuts: the grid skip against plain accumulation,
 // the zero-prefix jump against the walk that evaluates every grid point,
 // the work bound at its edge, and extreme inputs that must end at once.
+#include "bits.h"
 #include "rice.h"
 #include "rice_grid.h"
 #include "rice_sum.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
