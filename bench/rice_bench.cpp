@@ -2,11 +2,11 @@
 // search (tests/literal.h), against the floor of one density per grid point
 // below the answer, and its growth with the answer; the search with its
 // zero-prefix skip against the walk that evaluates every grid point; and
-// the fast search against the exact one-pass walk and against Boost's exact
+// the bounded walk against the exact one-pass walk and against Boost's exact
 // non-central chi-squared quantile.
 #include "literal.h"
 #include "rice.h"
-#include "rice_walk.h"
+#include "search/rice_search.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/math/distributions/non_central_chi_squared.hpp>
@@ -72,7 +72,7 @@ void walk_with(benchmark::State &state, rice_walk_options opt) {
 // Every grid point evaluated: no zero-prefix skip.
 void BM_every_point(benchmark::State &state) { walk_with(state, RICE_WALK_EVERY_POINT); }
 
-// The exact one-pass walk the fast search falls back on.
+// The exact one-pass walk the bounded walk falls back on.
 void BM_exact(benchmark::State &state) { walk_with(state, RICE_WALK_EXACT); }
 
 // High SNR, where most of the walk below the answer has zero terms.

@@ -2,9 +2,10 @@
 # tessary-VERSION.tar.gz into the build folder, for `pkg install`.
 #
 # Its src/ holds the gateways of the package's functions, the headers of
-# mex/ and every source and header of rice/; package/Makefile.in builds one
-# .mex per function from them.  The globs are checked again at each build,
-# so a new rice/ source goes into the next tarball.
+# mex/ and every source and header of rice/, in rice/'s folders;
+# package/Makefile.in builds one .mex per function from them.  The globs
+# are checked again at each build, so a new rice/ source goes into the
+# next tarball.
 
 # The package's functions: each a gateway mex/NAME.cpp with its help
 # mex/NAME.m.
@@ -21,9 +22,10 @@ foreach(f IN LISTS TESSARY_PACKAGE_FUNCTIONS)
     message(WARNING "mex/${f}.cpp is missing: the Octave package leaves ${f} out")
   endif()
 endforeach()
-file(GLOB _tessary_sources CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/rice/*.cpp ${PROJECT_SOURCE_DIR}/rice/*.h ${PROJECT_SOURCE_DIR}/mex/*.h)
-list(APPEND _tessary_package_files ${_tessary_sources})
+file(GLOB _tessary_mex_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/mex/*.h)
+list(APPEND _tessary_package_files ${_tessary_mex_headers})
+file(GLOB_RECURSE _tessary_core CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/rice/*.cpp ${PROJECT_SOURCE_DIR}/rice/*.h)
 
 set(TESSARY_PACKAGE ${CMAKE_BINARY_DIR}/tessary-${PROJECT_VERSION}.tar.gz)
 set(_tessary_templates DESCRIPTION.in INDEX.in Makefile.in NEWS)
@@ -43,8 +45,9 @@ add_custom_command(OUTPUT ${TESSARY_PACKAGE}
     "-DEXACT_FLAGS_X86_32=${TESSARY_EXACT_FLAGS_X86_32}"
     "-DFUNCTIONS=${TESSARY_PACKAGED_FUNCTIONS}"
     "-DFILES=${_tessary_package_files}"
+    "-DCORE=${_tessary_core}"
     -P ${PROJECT_SOURCE_DIR}/package/assemble.cmake
-  DEPENDS ${_tessary_package_files} ${_tessary_help} ${_tessary_templates}
+  DEPENDS ${_tessary_package_files} ${_tessary_core} ${_tessary_help} ${_tessary_templates}
           ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/package/assemble.cmake
   COMMENT "Octave package tessary-${PROJECT_VERSION}.tar.gz"
   VERBATIM)

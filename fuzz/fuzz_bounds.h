@@ -16,7 +16,7 @@
 #ifndef TESSARY_FUZZ_BOUNDS_H
 #define TESSARY_FUZZ_BOUNDS_H
 
-#include "rice_sum.h"
+#include "grid/rice_sum.h"
 
 #include <cmath>
 #include <cstdint>

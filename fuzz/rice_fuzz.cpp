@@ -5,7 +5,7 @@
 // and the basic shape of each result.
 #include "fuzz_bounds.h"
 #include "rice.h"
-#include "rice_walk.h"
+#include "search/rice_search.h"
 
 #include <cmath>
 #include <cstddef>

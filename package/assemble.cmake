@@ -1,7 +1,8 @@
 # cmake -P assemble.cmake: lays out the Octave package tessary-VERSION under
 # STAGE and packs it into TARBALL.  Given SOURCE_DIR, VERSION, CXX_STANDARD,
-# EXACT_FLAGS, EXACT_FLAGS_X86_32, FUNCTIONS and FILES (the sources for src/)
-# by cmake/TessaryPackage.cmake.  The Date is today's, or that of
+# EXACT_FLAGS, EXACT_FLAGS_X86_32, FUNCTIONS, FILES (the gateways and mex/
+# headers for src/) and CORE (the sources of rice/, which keep their folders
+# below src/) by cmake/TessaryPackage.cmake.  The Date is today's, or that of
 # SOURCE_DATE_EPOCH when set.
 set(name tessary-${VERSION})
 set(root ${STAGE}/${name})
@@ -25,6 +26,11 @@ foreach(f IN LISTS FUNCTIONS)
   configure_file(${SOURCE_DIR}/mex/${f}.m ${root}/inst/${f}.m COPYONLY)
 endforeach()
 file(COPY ${FILES} DESTINATION ${root}/src)
+foreach(f IN LISTS CORE)
+  file(RELATIVE_PATH rel ${SOURCE_DIR}/rice ${f})
+  get_filename_component(dir ${rel} DIRECTORY)
+  file(COPY ${f} DESTINATION ${root}/src/${dir})
+endforeach()
 
 file(GLOB_RECURSE entries RELATIVE ${STAGE} ${root}/*)
 list(SORT entries)

@@ -40,7 +40,8 @@ def main():
             t.extractall(tmp)
         (top,) = os.listdir(tmp)
         src = os.path.join(tmp, top, "src")
-        sources = sorted(f for f in os.listdir(src) if f.endswith(".cpp"))
+        sources = sorted(os.path.relpath(os.path.join(d, f), src)
+                         for d, _, files in os.walk(src) for f in files if f.endswith(".cpp"))
         fake = os.path.join(tmp, "mkoctfile")
         with open(fake, "w") as f:
             f.write(STAND_IN.format(real=a.mkoctfile))

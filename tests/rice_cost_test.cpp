@@ -4,7 +4,7 @@
 #include "fuzz_bounds.h"
 #include "literal.h"
 #include "rice.h"
-#include "rice_walk.h"
+#include "search/rice_search.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// rice_pdf calls of the exact one-pass search, or of the default (fast)
+// rice_pdf calls of the exact one-pass search, or of the default (bounded)
 // one.
 long densities_for(double p, double nu, double sigma,
                    rice_walk_options opt = RICE_WALK_EXACT) {
@@ -43,10 +43,10 @@ TEST(RiceCost, OnePassSearch) {
     }
 }
 
-// The fast search evaluates rice_pdf only up to the first non-zero term
+// The bounded walk evaluates rice_pdf only up to the first non-zero term
 // (here the first grid point), where it does not fall back on the exact
 // walk.
-TEST(RiceCost, FastSearchLeavesTheDensityAlone) {
+TEST(RiceCost, BoundedWalkLeavesTheDensityAlone) {
     struct Case { double p, nu, sigma; };
     const Case cases[] = {{0.5, 1, 1}, {0.99, 1, 1}, {0.9, 2, 0.5}, {0.5, 10, 1}, {1, 1, 1}};
     for (const Case &c : cases)
@@ -89,12 +89,12 @@ TEST(RiceCost, BatchWalksOnce) {
     const long table = 65536; // grid points rice_quantiles' table holds
     const long probe_slack = 30;
     // On the exact sum 6e4 points into a 6e5-point walk (nu = 0,
-    // sigma = 1e3): the fast bounds cannot decide it.
+    // sigma = 1e3): the bounded walk's bounds cannot decide it.
     const double on_sum = rice_cdf(600.005, 0, 1000);
     struct Case { double p, nu, sigma; };
     const Case cases[] = {
         {0.5, 2e8, 4e6},    // out of reach, z >= 70 from the first term on
-        {0.5, 0, 1e154},    // out of reach, sigma^2 beyond the fast search's
+        {0.5, 0, 1e154},    // out of reach, sigma^2 beyond the bounded walk's
         {on_sum, 0, 1000},  // undecided inside the table
         {0.5, 0, 1000},     // past the table
     };

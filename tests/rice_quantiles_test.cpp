@@ -70,7 +70,7 @@ std::vector<double> draws(std::size_t n) {
 }
 
 // Levels exactly on the exact running sums, and one ulp either side, at
-// points through a walk: where the fast bounds cannot decide.
+// points through a walk: where the bounded walk's bounds cannot decide.
 std::vector<double> on_the_sums(double nu, double sigma, std::initializer_list<double> xs) {
     std::vector<double> p;
     for (double x : xs) {

@@ -3,9 +3,10 @@
 // the work bound at its edge, and extreme inputs that must end at once.
 #include "bits.h"
 #include "rice.h"
-#include "rice_grid.h"
-#include "rice_sum.h"
-#include "rice_walk.h"
+#include "grid/rice_grid.h"
+#include "grid/rice_sum.h"
+#include "grid/rice_reach.h"
+#include "search/rice_search.h"
 
 #include <gtest/gtest.h>
 
@@ -217,12 +218,12 @@ TEST(RiceWorkBound, EdgeWithSmallLimit) {
         while (walked < points.size() && points[walked] < probe)
             walked++;
         const double exact = rice_quantile_walk(sums[k], nu, sigma, {true, false, UNLIMITED});
-        for (bool fast : {false, true}) {
-            const double got = rice_quantile_walk(sums[k], nu, sigma, {true, fast, L});
+        for (bool bounded : {false, true}) {
+            const double got = rice_quantile_walk(sums[k], nu, sigma, {true, bounded, L});
             if (walked <= L)
-                EXPECT_TRUE(same_bits(got, exact)) << k << " fast=" << fast;
+                EXPECT_TRUE(same_bits(got, exact)) << k << " bounded=" << bounded;
             else
-                EXPECT_TRUE(std::isnan(got)) << k << " fast=" << fast;
+                EXPECT_TRUE(std::isnan(got)) << k << " bounded=" << bounded;
         }
         // The cumulative below point k walks k points.
         const double c = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, false, L});
@@ -249,10 +250,10 @@ TEST(RiceWorkBound, TinyLimits) {
             }
             for (double p : {1e-300, 1e-5, 0.5}) {
                 const double want = rice_quantile_walk(p, q.nu, q.sigma, {false, false, limit});
-                for (bool fast : {false, true})
-                    EXPECT_TRUE(same_bits(rice_quantile_walk(p, q.nu, q.sigma, {true, fast, limit}),
+                for (bool bounded : {false, true})
+                    EXPECT_TRUE(same_bits(rice_quantile_walk(p, q.nu, q.sigma, {true, bounded, limit}),
                                           want))
-                        << p << " " << q.nu << " " << limit << " fast=" << fast;
+                        << p << " " << q.nu << " " << limit << " bounded=" << bounded;
             }
         }
 }
@@ -283,10 +284,10 @@ TEST(RiceWorkBound, ReachBoundAgreesWithTheWalk) {
             for (double p : {reach * 0.5, std::nextafter(reach, 0.0), reach,
                              std::nextafter(reach, 1.0), bound, reach * 2}) {
                 const double want = rice_quantile_walk(p, nu, sigma, {false, false, L});
-                for (bool fast : {false, true}) {
-                    const double got = rice_quantile_walk(p, nu, sigma, {true, fast, L});
+                for (bool bounded : {false, true}) {
+                    const double got = rice_quantile_walk(p, nu, sigma, {true, bounded, L});
                     EXPECT_TRUE(same_bits(got, want)) << p << " " << nu << " " << sigma
-                                                      << " fast=" << fast;
+                                                      << " bounded=" << bounded;
                 }
             }
         }

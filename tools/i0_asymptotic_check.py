@@ -4,9 +4,10 @@ expansion of e^-z I0(z) that rice_pdf's scaled form uses,
 
     e^-z I0(z) ~ (2 pi z)^-1/2 * sum_{k=0..11} ((2k-1)!!)^2 / (k! (8z)^k),
 
-is from the true value over z in [Z_LO, 70], the range where the fast
-search uses it in place of the power series (rice/rice_search.cpp).  The
-error falls as the first omitted term does, like z^-12; the search assumes
+is from the true value over z in [Z_LO, 70], the range where the cheap
+density uses it in place of the power series
+(rice/density/rice_cheap_pdf.cpp).  The error falls as the first omitted
+term does, like z^-12; the bound there assumes
 a relative 1e-10 (Z_LO/z)^12.  The script prints the largest relative error
 times (z/Z_LO)^12 on a dense grid and fails if it exceeds 1e-10.
 

@@ -11,11 +11,11 @@
  *     the table: no sort, O(log TABLE_POINTS) per element;
  *   - a longer walk is met by the p in increasing order (indices sorted
  *     by p), each taking the result of the point where the sum reaches
- *     it: first the fast search's walk (rice_search.cpp), with its bounds
- *     on the exact sums, then, for the levels those bounds could not
+ *     it: first the bounded walk (crossing/rice_bounded_walk.cpp), with its
+ *     bounds on the exact sums, then, for the levels those bounds could not
  *     decide, the table and the exact walk that filled it, continued.
  *   Levels the single search proves out of reach before it walks (the
- *   fast search's bound, or rice_reach_bound) are NaN here at once too.
+ *   bounded walk's bound, or rice_reach_bound) are NaN here at once too.
  *   Where the walk stops with NaN (the work bound, a NaN density, the grid
  *   stalling) at d_j, an answer whose probe hi_k lies past d_j is NaN, as
  *   the single search would find it, walking on to hi_k.
@@ -32,7 +32,7 @@
  *   between calls.
  *
  * Cost: one exact walk of at most TABLE_POINTS points plus O(log) per
- *   element; for longer walks the sort of the positive p, one fast walk,
+ *   element; for longer walks the sort of the positive p, one bounded walk,
  *   the one a single search of the largest p makes, and the exact walk
  *   continued only as far as the levels it leaves undecided need.  So the
  *   call evaluates rice_pdf at most once per grid point, within the work
@@ -42,9 +42,12 @@
  *   (tests/rice_quantiles_test.cpp).
  */
 #include "rice.h"
-#include "rice_alloc.h"
-#include "rice_sum.h"
-#include "rice_walk.h"
+
+#include "crossing/rice_crossing.h"
+#include "grid/rice_reach.h"
+#include "grid/rice_scan.h"
+#include "grid/rice_sum.h"
+#include "search/rice_alloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +134,7 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
     }
 
     /* A longer walk (the table full, the sum finite and not final): the
-     * positive p in increasing order.  The fast walk decides most; the
+     * positive p in increasing order.  The bounded walk decides most; the
      * exact walk goes on from the table's end for the rest, met as the
      * sum reaches them, so that no grid point is evaluated twice.  Until
      * the walk is past an answer's probe, y holds the answer's grid
@@ -146,7 +149,7 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
         if (p[k] > 0 && p[k] < INFINITY)
             order[m++] = k;
     std::sort(order, order + m, [p](std::size_t a, std::size_t b) { return p[a] < p[b]; });
-    m = rice_quantiles_fast(p, order, m, nu, sigma, y); /* what it left undecided */
+    m = rice_crossing_bounded_levels(p, order, m, nu, sigma, y); /* what it left undecided */
     /* The single search's bound where the walk's first term, at the grid's
      * first point, is non-zero (no sum in the table is final). */
     const double reach = (points[0] == RICE_GRID_FIRST && sums[0] > 0)

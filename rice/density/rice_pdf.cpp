@@ -27,7 +27,7 @@
  *   exp() of an argument of up to ~745.
  */
 #include "rice.h"
-#include "rice_pdf_scaled.h"
+#include "density/rice_pdf_scaled.h"
 
 #include <cmath>
 

@@ -24,7 +24,7 @@
  *   2^-59, 0.2 of 2^-54).  Checked against plain accumulation across
  *   every binade of the grid in tests/rice_walk_test.cpp.
  */
-#include "rice_grid.h"
+#include "grid/rice_grid.h"
 
 #include <cmath>
 #include <cstdint>

@@ -95,9 +95,9 @@
  *   while the bracket lies in 69 <= z < 70.  The walk lands within a grid
  *   point or two of its first non-zero term.
  */
-#include "rice.h"
-#include "rice_pdf_scaled.h"
-#include "rice_sum.h"
+#include "density/rice_pdf_scaled.h"
+#include "grid/rice_grid.h"
+#include "grid/rice_prefix.h"
 
 #include <cmath>
 

@@ -26,8 +26,9 @@
  *   density leaves 0).
  */
 #include "rice.h"
-#include "rice_sum.h"
-#include "rice_walk.h"
+#include "search/rice_search.h"
+
+#include "grid/rice_sum.h"
 
 #include <cmath>
 

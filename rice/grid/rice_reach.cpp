@@ -28,8 +28,7 @@
  *   So S < 0.013 N x_end / s2; the bound is that, computed with three
  *   roundings and multiplied by 1.001 to cover them.
  */
-#include "rice.h"
-#include "rice_sum.h"
+#include "grid/rice_reach.h"
 
 #include <cmath>
 #include <cstdint>

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+/* The sum's grid: first point, step, and the weight of every point. */
+constexpr double RICE_GRID_FIRST = 0.01;
+constexpr double RICE_GRID_STEP = 0.01;
+constexpr double RICE_GRID_WEIGHT = 0.01;
+
 /* The last element of the sequence g, fl(g + c), fl(fl(g + c) + c), ...
  * that is <= target, or the element where the sequence stops advancing
  * (fl(e + c) == e) if that comes first; g itself if fl(g + c) > target.

@@ -1,6 +1,7 @@
 /*
- * rice_sum.h - the running rectangle-rule sum shared by rice_cdf and
- * rice_quantile (internal to the rice library).
+ * rice_sum.h - the running rectangle-rule sum along the grid, which the
+ * exact walk, rice_cdf and rice_quantiles take (internal to the rice
+ * library).
  *
  * The grid is 0.01, 0.02, ..., each point made by adding 0.01 to the one
  * before in double arithmetic, so the points drift from the exact
@@ -28,34 +29,18 @@
 #ifndef TESSARY_RICE_SUM_H
 #define TESSARY_RICE_SUM_H
 
+#include "grid/rice_grid.h"
+#include "grid/rice_prefix.h"
 #include "rice.h"
-#include "rice_grid.h"
 
 #include <cmath>
 #include <cstdint>
-
-/* First grid point, grid step, and the weight of every point. */
-constexpr double RICE_GRID_FIRST = 0.01;
-constexpr double RICE_GRID_STEP = 0.01;
-constexpr double RICE_GRID_WEIGHT = 0.01;
 
 /* Grid points one walk evaluates from its first non-zero term on: an
  * answer 10^8 points past it, plus the at most 20 points up to the scan's
  * next probe, with room to spare.  In x that is 10^6 from where the
  * density first leaves 0. */
 constexpr std::uint64_t RICE_WALK_MAX = 100000000 + 100;
-
-/* The zero prefix (rice_prefix.cpp): every grid point <= first has a zero
- * term (first = -inf where none is proved); if the grid points in
- * (first, gap_end] have zero terms too, so has every point <= second. */
-struct rice_prefix {
-    double first, gap_end, second;
-};
-rice_prefix rice_zero_prefix(double nu, double sigma) noexcept;
-
-/* Bound on every sum a walk whose first term is non-zero can reach within
- * `limit` points, or +inf where none is proved (rice_reach.cpp). */
-double rice_reach_bound(double nu, double sigma, std::uint64_t limit) noexcept;
 
 struct rice_sum {
     double nu, sigma;

@@ -1,10 +1,12 @@
-// Tests for the fast search: bit identity with the exact walk on random and
+// Tests for the bounded walk: bit identity with the exact walk on random and
 // adversarial p, and which of them take the exact path; the bounds that
 // give up before walking, against the walk that takes no shortcut.
 #include "bits.h"
 #include "rice.h"
-#include "rice_sum.h"
-#include "rice_walk.h"
+#include "grid/rice_sum.h"
+#include "grid/rice_reach.h"
+#include "grid/rice_scan.h"
+#include "search/rice_search.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +61,10 @@ struct ExactSums {
 // 10^5 random (p, nu, sigma) from a fixed seed: 1000 parameter pairs,
 // nu in [0, 100] and sigma in [0.02, 10] (log-uniform), each sign drawn;
 // 100 p each, log-uniform in p from 1e-14 to 1/2 and in 1 - p from 1/2 to
-// 1e-7.  The fast search must give the exact walk's bits; almost no p
+// 1e-7.  The bounded walk must give the exact walk's bits; almost no p
 // should need the exact path (a p lands within E_k of some sum with
 // probability about 1e-8 times the sum of the sums).
-TEST(RiceFastSearch, RandomMatchesExactWalk) {
+TEST(RiceBoundedWalk, RandomMatchesExactWalk) {
     std::mt19937_64 gen(20261222);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long calls = 0, fallbacks = 0, checked_directly = 0;
@@ -78,7 +80,7 @@ TEST(RiceFastSearch, RandomMatchesExactWalk) {
             const double t = unit(gen);
             const double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);
             rice_path path;
-            const double got = rice_quantile_fast(p, nu, sigma, RICE_WALK_MAX, &path);
+            const double got = rice_quantile_cascade(p, nu, sigma, RICE_WALK_MAX, &path);
             const double want = ref.quantile(p);
             calls++;
             fallbacks += (path == RICE_PATH_FALLBACK);
@@ -96,12 +98,12 @@ TEST(RiceFastSearch, RandomMatchesExactWalk) {
     EXPECT_LT(fallbacks, calls / 200);
 }
 
-// p placed where the fast sums may not decide: exactly on a running sum,
+// p placed where the bounded sums may not decide: exactly on a running sum,
 // one ulp either side, within a relative 1e-13 and 1e-10 of it, and at the
 // settled level and one ulp either side.  Each must give the exact bits,
 // and each that lies within the bounds L_k < p <= U_k at the first point
 // where U_k reaches it must have fallen back on the exact walk.
-TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
+TEST(RiceBoundedWalk, AdversarialPTakeTheExactPath) {
     struct Params { double nu, sigma; };
     const Params params[] = {{1, 1}, {0, 1}, {2, 0.5}, {10, 1}, {-3, 0.3}, {0.5, 0.05},
                              {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {30, 20}};
@@ -110,7 +112,7 @@ TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
         const ExactSums ref(q.nu, q.sigma);
         const std::size_t n = ref.sums.size();
         std::vector<double> fp(n + 200), fa(n + 200), fe(n + 200);
-        const std::size_t nf = rice_fast_sums(q.nu, q.sigma, fp.size(), fp.data(), fa.data(),
+        const std::size_t nf = rice_bounded_sums(q.nu, q.sigma, fp.size(), fp.data(), fa.data(),
                                               fe.data());
         const std::size_t stride = n / 60 + 1;
         std::vector<std::size_t> ks;
@@ -124,7 +126,7 @@ TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
                                  s * (1 + 1e-10)};
             for (double p : ps) {
                 rice_path path;
-                const double got = rice_quantile_fast(p, q.nu, q.sigma, RICE_WALK_MAX, &path);
+                const double got = rice_quantile_cascade(p, q.nu, q.sigma, RICE_WALK_MAX, &path);
                 cases++;
                 EXPECT_TRUE(same_bits(got, ref.quantile(p)))
                     << "p=" << p << " nu=" << q.nu << " sigma=" << q.sigma << " k=" << k;
@@ -145,11 +147,11 @@ TEST(RiceFastSearch, AdversarialPTakeTheExactPath) {
     EXPECT_GT(within, cases / 2);
 }
 
-// Past 2^46 the fast walk hands over to the exact one, whose grid steps
+// Past 2^46 the bounded walk hands over to the exact one, whose grid steps
 // are a whole ulp, 2^-6, there: a bound on what the exact walk can reach
 // within its work bound must allow for them.  Levels on the exact sums of
 // a walk that starts just below 2^46, under a work bound of 200 points.
-TEST(RiceFastSearch, WorkBoundAcrossTwoToThe46) {
+TEST(RiceBoundedWalk, WorkBoundAcrossTwoToThe46) {
     const double nu = 0x1p46 + 38.2, sigma = 1;
     const std::uint64_t limit = 200;
     rice_sum w;
@@ -162,7 +164,7 @@ TEST(RiceFastSearch, WorkBoundAcrossTwoToThe46) {
     ASSERT_GT(ps.size(), 200u);
     for (double p : ps) {
         rice_path path;
-        const double got = rice_quantile_fast(p, nu, sigma, limit, &path);
+        const double got = rice_quantile_cascade(p, nu, sigma, limit, &path);
         const double want = rice_quantile_exact(p, nu, sigma, {true, false, limit});
         EXPECT_TRUE(same_bits(got, want)) << "p=" << p << ": " << got << " vs " << want;
     }
@@ -176,7 +178,7 @@ TEST(RiceFastSearch, WorkBoundAcrossTwoToThe46) {
 // neighbours, with the exact sums of a 2e5-point walk as levels (and an
 // ulp either side) under a work bound of 2e5 points; the sigma just below
 // the edge also keeps L_k <= S_k <= U_k all along.
-TEST(RiceFastSearch, TwiceSigmaSquaredAtOverflow) {
+TEST(RiceBoundedWalk, TwiceSigmaSquaredAtOverflow) {
     const double nu = 0x1.ffb3abd82527bp+511; // nu^2 / (2 sigma^2) near 1 at the edge
     const std::uint64_t limit = 200000;
     double edge = std::sqrt(0x1p1023); // the least sigma with sigma^2 >= 2^1023
@@ -198,7 +200,7 @@ TEST(RiceFastSearch, TwiceSigmaSquaredAtOverflow) {
         ASSERT_EQ(sums.size(), limit) << "sigma=" << sigma;
 
         std::vector<double> fp(limit), lo(limit), hi(limit);
-        const std::size_t nf = rice_fast_sums(nu, sigma, limit, fp.data(), lo.data(), hi.data());
+        const std::size_t nf = rice_bounded_sums(nu, sigma, limit, fp.data(), lo.data(), hi.data());
         if (sigma == inside) {
             ASSERT_EQ(nf, limit);
             for (std::size_t k = 0; k < limit; k++)
@@ -212,7 +214,7 @@ TEST(RiceFastSearch, TwiceSigmaSquaredAtOverflow) {
             const double s = sums[k];
             for (double p : {std::nextafter(s, 0.0), s, std::nextafter(s, Inf)}) {
                 rice_path path;
-                const double got = rice_quantile_fast(p, nu, sigma, limit, &path);
+                const double got = rice_quantile_cascade(p, nu, sigma, limit, &path);
                 const double want = rice_quantile_exact(p, nu, sigma, {true, false, limit});
                 EXPECT_TRUE(same_bits(got, want))
                     << "p=" << p << " sigma=" << sigma << ": " << got << " vs " << want;
@@ -224,7 +226,7 @@ TEST(RiceFastSearch, TwiceSigmaSquaredAtOverflow) {
 // Where the density is cheap to approximate but the walk is long: high SNR
 // past a zero prefix, large sigma, and the work bound's edge, against the
 // exact walk.
-TEST(RiceFastSearch, LongWalksMatchExactWalk) {
+TEST(RiceBoundedWalk, LongWalksMatchExactWalk) {
     struct Case { double p, nu, sigma; };
     const Case cases[] = {
         {0.5, 100, 1},    {1e-300, 100, 1}, {0.5, 2000, 50}, {0.999, 1e4, 3},
@@ -238,13 +240,13 @@ TEST(RiceFastSearch, LongWalksMatchExactWalk) {
     }
 }
 
-// A huge sigma, whose every term is tiny but none zero: the fast search
+// A huge sigma, whose every term is tiny but none zero: the bounded walk
 // gives up before walking where p lies above the exact search's bound on
 // what the work bound lets the walk gather, as that search does.  Checked
 // with small work bounds against the walk that evaluates every grid point
 // and takes no shortcut, at the bound, a hair either side, and on the
 // largest sum the work bound allows.
-TEST(RiceFastSearch, OutOfReachOfAHugeSigma) {
+TEST(RiceBoundedWalk, OutOfReachOfAHugeSigma) {
     struct Case { double nu, sigma; std::uint64_t limit; };
     const Case cases[] = {{0, 100, 1000}, {-3, 1e3, 20000}, {1, 1e30, 1000}, {0.5, -300, 5000}};
     for (const Case &c : cases) {
@@ -257,7 +259,7 @@ TEST(RiceFastSearch, OutOfReachOfAHugeSigma) {
         for (double p : {std::nextafter(bound, 0.0), bound, std::nextafter(bound, Inf),
                          std::nextafter(last, 0.0), last, std::nextafter(last, Inf)}) {
             rice_path path;
-            const double got = rice_quantile_fast(p, c.nu, c.sigma, c.limit, &path);
+            const double got = rice_quantile_cascade(p, c.nu, c.sigma, c.limit, &path);
             const double want = rice_quantile_walk(p, c.nu, c.sigma, {false, false, c.limit});
             EXPECT_TRUE(same_bits(got, want))
                 << "p=" << p << " nu=" << c.nu << " sigma=" << c.sigma << ": " << got << " vs " << want;

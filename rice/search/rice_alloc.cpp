@@ -1,4 +1,4 @@
-#include "rice_alloc.h"
+#include "search/rice_alloc.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,79 @@
+/*
+ * rice_crossing.h - the ways of finding the crossing (internal to the rice
+ * library).
+ *
+ * Every quantile is one question: at which grid point does the exact
+ * running sum S_k first reach p?  Each way of answering it is one file of
+ * this folder with the same contract.  Given (p, nu, sigma, work bound),
+ * it answers
+ *   decided     the grid point `reached` where S_k first reaches p, and
+ *               the scan's first probe past it, `hi`, below which every
+ *               point lies within the work bound (the result then follows
+ *               from the grid alone: rice_quantile_bisect);
+ *   no answer   no S_k within the work bound reaches p, or the search
+ *               meets a NaN sum first: the quantile is NaN;
+ *   undecided   this way cannot tell; `outside` says whether that is by
+ *               design (parameters or levels outside its domain) or
+ *               because its bound could not separate p from the sums.
+ * The exact walk always decides.  No way calls another: the cascade that
+ * tries them in turn is rice_quantile (search/).
+ */
+#ifndef TESSARY_RICE_CROSSING_H
+#define TESSARY_RICE_CROSSING_H
+
+#include "grid/rice_sum.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum rice_crossing_kind {
+    RICE_CROSSING_DECIDED,
+    RICE_CROSSING_NONE,
+    RICE_CROSSING_UNDECIDED,
+};
+
+struct rice_crossing {
+    rice_crossing_kind kind;
+    double reached; /* decided: the grid point (-inf for p <= 0) */
+    double hi;      /* decided: the scan's first probe past it */
+    bool outside;   /* undecided: by design, not for want of a bound */
+};
+
+/* The walk's options, for the tests and the benchmarks; the public
+ * functions take RICE_WALK_DEFAULT (search/rice_search.h). */
+struct rice_walk_options {
+    bool shortcuts;      /* skip the zero prefix; give up at once where no
+                            sum within the work bound can reach p */
+    bool bounded;        /* try the bounded walk first (the cumulative is
+                            always the exact walk) */
+    std::uint64_t limit; /* grid points allowed from the first non-zero term */
+};
+
+/* The exact walk (rice_exact_walk.cpp): rice_pdf at every grid point past
+ * the zero prefix; opt.bounded is ignored.  Never undecided. */
+rice_crossing rice_crossing_exact(double p, double nu, double sigma,
+                                  rice_walk_options opt) noexcept;
+
+/* The bounded walk (rice_bounded_walk.cpp): a cheap density with proved
+ * bounds on the exact sums. */
+rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
+                                    std::uint64_t limit) noexcept;
+
+/* The bounded walk for many levels, rice_quantiles' way for long walks:
+ * the positive finite levels p[order[0..m)], sorted increasing, met by
+ * one bounded walk, their results (the bisection's) written to y.
+ * Returns how many it left undecided; their indices are moved to
+ * order[0..), in increasing order of p, for the exact walk: all m where
+ * the parameters lie outside its domain, less the levels it proves out of
+ * reach there (NaN). */
+std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, std::size_t m,
+                                         double nu, double sigma, double *y) noexcept;
+
+/* The bounded walk's sums, for the tests: from its first non-zero term
+ * on, up to n grid points, each with the bounds L_k <= S_k <= U_k on the
+ * exact sum (equal at the first point, whose sum is exact).  Returns how
+ * many it gave: 0 where the parameters lie outside its domain. */
+std::size_t rice_bounded_sums(double nu, double sigma, std::size_t n, double *points,
+                              double *lo, double *hi) noexcept;
+
+#endif

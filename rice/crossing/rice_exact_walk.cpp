@@ -1,0 +1,77 @@
+/*
+ * rice_crossing_exact(p, nu, sigma, opt)
+ *
+ * Method: the exact running sum, rice_pdf at every grid point from the
+ *   end of the zero prefix (rice_sum.h), walked as the outward scan walks
+ *   it: up to each probe 0.2, 0.4, ... in turn, until the sum at the
+ *   probe reaches p.  The terms are never negative, so the sum never
+ *   falls: the first point where it reaches p is the crossing, and the
+ *   probe that ends the scan is the first one past it.
+ *
+ * Special cases:
+ *   p <= 0          -> decided before the first point (reached = -inf,
+ *                      hi = 0.2)
+ *   p NaN or +inf   -> no answer
+ *   the sum settles below p, turns NaN, meets the work bound or the
+ *     grid's stall at 2^47 before the probe past p  -> no answer
+ *   p > 0 and no sum within the work bound can reach it (rice_reach.cpp,
+ *     for a walk whose first term is non-zero)  -> no answer, at once
+ *
+ * Accuracy: always decides; the crossing is the plain loop's, bit for bit
+ *   (tests/rice_quantile_test.cpp, tests/rice_walk_test.cpp).
+ *
+ * Cost: one density per grid point below the scan's last probe, past the
+ *   zero prefix; none kept between calls.
+ */
+#include "crossing/rice_crossing.h"
+
+#include "grid/rice_reach.h"
+#include "grid/rice_scan.h"
+#include "grid/rice_sum.h"
+
+#include <cmath>
+
+rice_crossing rice_crossing_exact(double p, double nu, double sigma,
+                                  rice_walk_options opt) noexcept {
+    const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
+    if (!(p < INFINITY)) /* NaN or +inf: no sum ever reaches it */
+        return none;
+
+    /* rice_cdf(x) < p exactly when the point `reached`, the first at which
+     * the sum is >= p, is not below x.  p <= 0 is reached before the first
+     * point. */
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma, opt.limit);
+    double reached = (0.0 >= p) ? -INFINITY : NAN;
+    bool final = false;
+    double hi = RICE_SCAN_FIRST;
+    if (p > 0 && opt.shortcuts) {
+        /* Every probe at or below the walk's new start sees the sum +0 < p
+         * and moves on: the scan resumes at the first probe past it. */
+        rice_sum_skip_zeros(&w);
+        hi = rice_scan_probe_after(w.d);
+        if (w.d == RICE_GRID_FIRST) {
+            /* The first point, taken out of the scan's first probe, tells
+             * whether the walk counts its work from its very start. */
+            final = rice_sum_step(&w);
+            if (w.s >= p)
+                reached = RICE_GRID_FIRST;
+            else if (!final && w.s > 0 && rice_reach_bound(nu, sigma, opt.limit) < p)
+                return none; /* out of reach within the work bound */
+        }
+    }
+    for (;;) {
+        while (!final && w.d < hi) {
+            const double d = w.d;
+            final = rice_sum_step(&w);
+            if (std::isnan(reached) && w.s >= p)
+                reached = d;
+        }
+        if (w.s >= p)
+            break;
+        if (final) /* NaN, or settled below p: the scan has no end */
+            return none;
+        hi = hi + RICE_SCAN_STEP;
+    }
+    return {RICE_CROSSING_DECIDED, reached, hi, false};
+}

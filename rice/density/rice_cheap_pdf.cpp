@@ -1,0 +1,297 @@
+/*
+ * rice_cheap_pdf(x, q), rice_cheap_block(q, xs, out)
+ *
+ * Method: a density f~ cheaper than rice_pdf's f_e, with a proved bound
+ *   |f_e - f~| <= rho f~ + D at every point, so that f_lo = f~ (1 - rho) - D
+ *   <= f_e <= f_hi = f~ (1 + rho) + D.  The bounded walk
+ *   (crossing/rice_bounded_walk.cpp) turns those into bounds on the exact
+ *   sums.  rice_cheap_block forms a block of points together, so that
+ *   their computations overlap.
+ *
+ * Special cases:
+ *   parameters outside the domain (rice_cheap_domain false: sigma^2 not
+ *     normal, 2 sigma^2, nu^2 or z and x/sigma^2 not finite up to 2^46)
+ *     -> not to be called
+ *   z >= 70         -> rice_pdf's own value, rho = D = 0
+ *
+ * The cheap density f~, beside rice_pdf's value f_e, and f the true
+ * density at the same computed z (z = fl(fl(|nu| x) / s2) in both):
+ *   F1  z < 15: exp(-a) (x/s2) times the series sum_i m^i/(i!)^2, with
+ *       z, x/s2 and a formed as products with |nu|/s2, 1/s2, 1/(2 s2) and
+ *       nu^2/(2 s2) rounded once per call,
+ *       and the series a polynomial of fixed degree for m's band, by
+ *       Estrin's scheme: no pow, no division, no test per term.
+ *   F2  15 <= z < 70: rice_pdf's scaled form (rice_pdf_scaled_factors)
+ *       where rice_pdf itself sums the series.
+ *   F3  z >= 70: rice_pdf's scaled form, where rice_pdf takes it too:
+ *       bit for bit the same value.
+ *
+ * Error bound, u = 2^-53.  Assumptions on the libraries: pow and exp have
+ *   relative error below 2^-50 where their result is normal, and absolute
+ *   error below 2^-1074 where it is subnormal (glibc and the mingw-w64
+ *   runtimes are within an ulp, eight times tighter); exp is monotone and
+ *   exp(y) = +0 for y <= -746 (true value below 2^-1076).
+ *
+ *   1. rice_pdf's series sum s_e.  Each term pow(m, i) / fl(i!)^2 carries
+ *      a relative 2^-50 + (2i + 3)u (pow; i! rounded from i = 23 on;
+ *      square; division); summing n <= 100 terms (z < 70) adds n u: with
+ *      the rounding of m itself, 4e-14 in all.  The series stops at the
+ *      first term below 1e-8 (absolute), so a term near 1e-8 ends it one
+ *      term earlier or later than an exact sum would; what it leaves out
+ *      is bounded per band of z (TRUNCATION below): for m above the band's
+ *      lowest m_lo every term is larger than m_lo's, so the series cannot
+ *      stop before i_min, the first index where m_lo's term is below 1e-8
+ *      (a relative 1e-10 allowed for the terms' rounding), and the tail
+ *      past a stop at i >= i_min is at most
+ *        1e-8 r / (1 - r'),  r = m_hi/(i_min+1)^2,  r' = m_hi/(i_min+2)^2,
+ *      relative to I0 >= 1 + m_lo.  Over 15 <= z < 70, 1e-8/I0(15) < 3e-14.
+ *        |s_e - I0(z)| <= (T(z) + 4e-14) I0,  T the band's bound.
+ *   2. F1: the coefficients carry (2i + 1)u, Estrin's scheme on positive
+ *      terms at most 3 log2(N + 1) < 2N roundings along any term's path,
+ *      N <= 37, and the tail is below 2^-50 of the sum (see
+ *      BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
+ *      true f = e^-a (x/s2) I0(z): rice_pdf's f_e = fl(fl(exp(-a) (x/s2))
+ *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
+ *      3.3e-13), else within 2^-1074 (times (x/s2) s_e in f_e), the
+ *      product exp(-a) (x/s2) within 2^-1075 where it is subnormal (times
+ *      s_e), and the last product within 2^-1075 where subnormal, so
+ *        |f_e - f| <= 1.02e-8 f + 2^-1073 ((x/s2) s_e + s_e + 1);
+ *      ours has a, x/s2 and z to 5u more each (a's share: 5u a <= 4.2e-13
+ *      of f), z's 5u moves I0(z) by at most 5u z <= 75u, and its own
+ *      e^-a (exp_neg) is within 1.5e-15 where a <= 700, so
+ *        |f~ - f| <= 8e-13 f + 2^-1073 ((x/s2) s~ + s~ + 1).
+ *      With s_e <= s~ (1 + 1e-8) and s~ < I0(15) (1 + 1e-13) < 2^19:
+ *        |f_e - f~| <= (T(z) + 1.2e-12) (1 + 1e-8) f~
+ *                      + 2^-1071 ((x/s2) s~ + 1) + 2^-1052.
+ *      All of it rests on rice_pdf's a = (x^2 + nu^2)/(s2 + s2) being a,
+ *      rounded: s2 + s2 finite (sigma^2 < 2^1023; beyond, rice_pdf's a
+ *      is 0 and its exp(-a) 1, which no cheap form follows: those sigma
+ *      take the exact walk).
+ *   3. F2: f~ = fl(e h) against the true f = e^-q (x/s2) e^-z I0(z):
+ *      e = exp(-q) with q from three roundings of (|x| - |nu|)^2/(2 s2):
+ *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
+ *      subnormal, below); h carries 2^-47 of rounding (rice_prefix.cpp)
+ *      and the expansion's truncation, which falls like its first
+ *      omitted term, z^-12: below 4.1e-11 (15/z)^12 for z >= 15
+ *      (tools/i0_asymptotic_check.py; 1e-10 (15/z)^12 is assumed).  So
+ *        |f~ - f| <= (1e-10 (15/z)^12 + 4e-13) f + 2^-1073 h + 2^-1075
+ *      (the absolute part where e is subnormal).  rice_pdf's series value
+ *      f_e = fl(fl(exp(-a) (x/s2)) s_e): exp(-a) relative 2^-50 + 3u a
+ *      where normal, else within 2^-1074 (0 for a >= 746), so
+ *        |f_e - f| <= 4e-13 f + 2^-1073 (x/s2) s_e + 2^-1073 s_e,
+ *      with (x/s2) s_e <= h e^z (1 + 1e-8) < 2^101 h and s_e < 2^101 for
+ *      z < 70.  Together, rice_pdf's series truncation being below
+ *      1e-8/I0(15) < 3e-14 here,
+ *        |f_e - f~| <= (1e-10 (15/z)^12 + 2e-12) f~ + 2^-971 (h + 1).
+ *   4. F3: f_e = f~.
+ *   Every constant above is rounded up into the named constants below.
+ *
+ * Accuracy: as derived above; the bounded walk's results are the exact
+ *   walk's, bit for bit (tests/rice_search_test.cpp), and the expansion's
+ *   error is checked by tools/i0_asymptotic_check.py.
+ */
+#include "density/rice_cheap_pdf.h"
+
+#include "density/rice_pdf_scaled.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+/* F1 where z, formed as a product, is below this: then rice_pdf's z is
+ * below 15 as well (the two differ by a relative 4u). */
+constexpr double Z_SERIES_PRODUCT_MAX = 15.0 * (1 - 1e-12);
+
+/* Coefficients 1/(i!)^2 of I0's series in m = z^2/4, each rounded once
+ * (from the exact i! up to 22!, then rounded products: relative i u). */
+constexpr int SERIES_COEFS = 38;
+constexpr std::array<double, SERIES_COEFS> series_coefs() {
+    std::array<double, SERIES_COEFS> c{};
+    double fact = 1;
+    for (int i = 0; i < SERIES_COEFS; i++) {
+        if (i > 0)
+            fact = fact * i;
+        c[i] = 1.0 / (fact * fact);
+    }
+    return c;
+}
+constexpr std::array<double, SERIES_COEFS> COEF = series_coefs();
+/* Bands of m with the degree that leaves a tail below 2^-50 of the sum:
+ * tail <= 2 m^(N+1)/((N+1)!)^2 (the ratio m/(N+2)^2 is below 1/2), which
+ * against I0 >= 1 + m is largest at each band's top m: 5.5e-16, 1.7e-18,
+ * 1.0e-21 and 7.6e-29 of the sum. */
+struct series_band {
+    double m_max;
+    int degree;
+};
+constexpr series_band BANDS[] = {{1.0, 10}, {4.0, 15}, {16.0, 23}, {56.25, 37}};
+
+/* rice_pdf's series stops at the first term below this. */
+constexpr double SERIES_TOL = 1e-8;
+/* Bands of z in [0, 15) for the truncation bound T (step 1). */
+constexpr int T_BANDS = 120;
+constexpr double T_BAND_WIDTH = RICE_CHEAP_Z_SERIES_END / T_BANDS;
+/* T for one band [z_lo, z_hi), as derived in step 1; m's own rounding is
+ * covered by widening the band by a relative 1e-14. */
+constexpr double truncation_bound(double z_lo, double z_hi) {
+    const double m_lo = z_lo * z_lo * 0.25 * (1 - 1e-14);
+    const double m_hi = z_hi * z_hi * 0.25 * (1 + 1e-14);
+    double term = 1;
+    int i = 0;
+    while (!(term * (1 - 1e-10) < SERIES_TOL) && i < 1000) {
+        i++;
+        term = term * m_lo / (static_cast<double>(i) * i);
+    }
+    const double r = m_hi / ((i + 1.0) * (i + 1.0));
+    const double r2 = m_hi / ((i + 2.0) * (i + 2.0));
+    return SERIES_TOL * r / (1 - r2) / (1 + m_lo);
+}
+/* The largest T over the bands. */
+constexpr double truncation_max() {
+    double t = 0;
+    for (int b = 0; b < T_BANDS; b++) {
+        const double bound = truncation_bound(b * T_BAND_WIDTH, (b + 1) * T_BAND_WIDTH);
+        t = bound > t ? bound : t;
+    }
+    return t;
+}
+/* rho for F1, (T + 1.2e-12) (1 + 1e-8) (step 2), with T's largest value,
+ * 8e-11 (near z = 2); for F2 (step 3), 1e-10 (15/z)^12 for the expansion
+ * and 2e-12 for the rest; and for F3, the same value as rice_pdf. */
+constexpr double RHO_SERIES = (truncation_max() + 1.2e-12) * (1 + 1e-8);
+constexpr double RHO_ASYM = 1e-10;           /* times (15/z)^12 */
+constexpr double RHO_ASYM_MARGIN = 1 + 1e-12; /* for that power's rounding */
+constexpr double RHO_SCALED_REST = 2e-12;
+constexpr double RHO_SAME = 0.0;
+
+/* sum_{i <= N} COEF[i] m^i by Estrin's scheme: pairs c_2i + c_2i+1 x,
+ * then the same on the pairs with x = m^2, and so on, so that the
+ * longest chain of roundings is 3 log2(N + 1), not the 2N of Horner's
+ * rule, and a point's series does not hold up the next one's. */
+template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
+    double c[N + 1];
+#pragma GCC unroll 64
+    for (int i = 0; i <= N; i++)
+        c[i] = COEF[i];
+    double x = m;
+#pragma GCC unroll 8
+    for (int n = N + 1; n > 1; n = (n + 1) / 2) {
+#pragma GCC unroll 32
+        for (int i = 0; i < n / 2; i++)
+            c[i] = c[2 * i] + c[2 * i + 1] * x;
+        if (n % 2)
+            c[n / 2] = c[n - 1];
+        x = x * x;
+    }
+    return c[0];
+}
+
+/* Splits of ln 2: LN2_HI has 11 trailing zero bits, so k LN2_HI is exact
+ * for |k| < 2^11; LN2_HI + LN2_LO is ln 2 to 2^-100. */
+constexpr double LN2_HI = 0x1.62e42fefa3800p-1;
+constexpr double LN2_LO = 0x1.ef35793c76730p-45;
+constexpr double INV_LN2 = 0x1.71547652b82fep0;
+/* Adding and subtracting 1.5 2^52 rounds to an integer. */
+constexpr double ROUND_SHIFT = 0x1.8p52;
+/* Beyond this e^-a is near the subnormals: std::exp takes over. */
+constexpr double EXP_NEG_MAX = 700.0;
+/* 1/i!, i <= 13, for e^r with |r| <= 0.347: the tail is below
+ * 0.347^14/14! < 5e-18. */
+constexpr std::array<double, 14> exp_coefs() {
+    std::array<double, 14> c{};
+    double f = 1;
+    for (int i = 0; i < 14; i++) {
+        if (i > 0)
+            f = f * i;
+        c[i] = 1.0 / f;
+    }
+    return c;
+}
+constexpr std::array<double, 14> EXP_COEF = exp_coefs();
+
+/* e^-a for a >= 0: a = k ln 2 - r with k = round(a / ln 2), |r| <= 0.347
+ * (a rounding of a/ln 2 can shift k by one: |r| < ln2/2 + 2^-43), then
+ * e^-r by its Taylor polynomial (Estrin's scheme) and 2^-k exactly.
+ * Relative error: r carries 2^-53 |r| + 2^-100 k < 2^-54 from the
+ * reduction (a is exact, k LN2_HI exact, one rounding each for the two
+ * subtractions), the polynomial at most 10 roundings and its tail 5e-18:
+ * below 1.5e-15 in all, with no libm call.  Where a > 700 the result
+ * would be below 2^-1009: std::exp, whose error step 2 allows anyway. */
+[[gnu::always_inline]] inline double exp_neg(double a) {
+    if (!(a <= EXP_NEG_MAX))
+        return std::exp(-a);
+    const double k = (a * INV_LN2 + ROUND_SHIFT) - ROUND_SHIFT;
+    const double r = (k * LN2_HI - a) + k * LN2_LO; /* e^-a = 2^-k e^r */
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double *c = EXP_COEF.data();
+    const double p01 = c[0] + c[1] * r, p23 = c[2] + c[3] * r, p45 = c[4] + c[5] * r,
+                 p67 = c[6] + c[7] * r, p89 = c[8] + c[9] * r, pab = c[10] + c[11] * r,
+                 pcd = c[12] + c[13] * r;
+    const double q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + pab * r2;
+    const double er = (q0 + q1 * r4) + (q2 + pcd * r4) * r8;
+    std::uint64_t bits = static_cast<std::uint64_t>(1023 - static_cast<int>(k)) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return er * scale;
+}
+
+/* The cheap density by the scaled form, z >= 15 (F2, F3). */
+[[gnu::noinline]] rice_cheap_point cheap_pdf_scaled(double x, double z,
+                                                  const rice_cheap_params &q) {
+    const rice_scaled_factors f = rice_pdf_scaled_factors(x, q.nu, q.s2, z);
+    const double v = (f.e == 0) ? 0.0 * x : f.e * f.h;
+    if (z >= RICE_CHEAP_Z_SAME)
+        return {v, RHO_SAME, 0.0, f.h};
+    /* The expansion's share falls like z^-12 (step 3). */
+    const double w = RICE_CHEAP_Z_SERIES_END / z, w4 = (w * w) * (w * w);
+    return {v, RHO_ASYM * (w4 * w4 * w4) * RHO_ASYM_MARGIN + RHO_SCALED_REST,
+            RICE_CHEAP_D_SCALED * (f.h + 1), f.h};
+}
+
+/* The cheap density at x > 0 (F1 to F3 above). */
+[[gnu::always_inline]] inline rice_cheap_point cheap_pdf(double x,
+                                                          const rice_cheap_params &q) {
+    /* z by a product first: within 3u of rice_pdf's z, which the scaled
+     * forms need exactly */
+    const double zf = x * q.z_per_x;
+    if (!(zf < Z_SERIES_PRODUCT_MAX))
+        return cheap_pdf_scaled(x, (q.anu * x) / q.s2, q);
+    const double m = zf * zf * 0.25;
+    const double sum = (m <= BANDS[0].m_max)   ? series_poly<BANDS[0].degree>(m)
+                       : (m <= BANDS[1].m_max) ? series_poly<BANDS[1].degree>(m)
+                       : (m <= BANDS[2].m_max) ? series_poly<BANDS[2].degree>(m)
+                                               : series_poly<BANDS[3].degree>(m);
+    const double xs = x * q.inv_s2;
+    const double a = x * x * q.inv_2s2 + q.a_nu;
+    return {exp_neg(a) * xs * sum, RHO_SERIES, RICE_CHEAP_D_SERIES * (xs * sum + 1), 0.0};
+}
+
+} // namespace
+
+bool rice_cheap_domain(double nu, double sigma) noexcept {
+    const double s2 = sigma * sigma;
+    const double anu = std::fabs(nu);
+    return s2 >= DBL_MIN && s2 + s2 < INFINITY && nu * nu < INFINITY &&
+           (anu * RICE_CHEAP_X_END) / s2 < DBL_MAX && RICE_CHEAP_X_END / s2 < DBL_MAX;
+}
+
+rice_cheap_params rice_cheap_setup(double nu, double sigma) noexcept {
+    const double s2 = sigma * sigma;
+    const double inv_s2 = 1 / s2;
+    return {nu, std::fabs(nu), s2, inv_s2, 0.5 * inv_s2, std::fabs(nu) * inv_s2,
+            nu * nu * (0.5 * inv_s2)};
+}
+
+rice_cheap_point rice_cheap_pdf(double x, const rice_cheap_params &q) noexcept {
+    return cheap_pdf(x, q);
+}
+
+void rice_cheap_block(const rice_cheap_params &q, const double xs[RICE_CHEAP_BLOCK],
+                      rice_cheap_point out[RICE_CHEAP_BLOCK]) noexcept {
+    for (int j = 0; j < RICE_CHEAP_BLOCK; j++)
+        out[j] = cheap_pdf(xs[j], q);
+}

@@ -1,0 +1,23 @@
+/*
+ * rice_scan.h - the quantile scan's probes and its bisection (internal to
+ * the rice library; rice_scan.cpp).  Once the grid point where the exact
+ * sum first reaches p is known, the search's result follows from these
+ * alone: the scan's first probe past that point, and the bisection of the
+ * last step below it.
+ */
+#ifndef TESSARY_RICE_SCAN_H
+#define TESSARY_RICE_SCAN_H
+
+/* First probe and step of the outward scan. */
+constexpr double RICE_SCAN_FIRST = 0.2;
+constexpr double RICE_SCAN_STEP = 0.2;
+
+/* The scan's first probe past the grid point d: 0.2, 0.4, ...
+ * accumulated, as the search makes them. */
+double rice_scan_probe_after(double d) noexcept;
+
+/* The bisection of [hi - 0.2, hi], hi the scan's first probe past the
+ * grid point `reached` where the sum first reaches p (-inf for p <= 0). */
+double rice_quantile_bisect(double reached, double hi) noexcept;
+
+#endif

@@ -1,0 +1,81 @@
+/*
+ * rice_quantile(p, nu, sigma)
+ *
+ * Method: outward scan hi = 0.2, 0.4, ... (accumulated) until
+ *   rice_cdf(hi) >= p, then bisection of [hi - 0.2, hi] until it is no
+ *   wider than 1e-4 (eleven halvings); the result is the bracket's
+ *   midpoint.  The cumulative at any x is a prefix of one running sum,
+ *   which never falls, so every comparison rice_cdf(x) < p is decided by
+ *   the one grid point where the sum first reaches p: the crossing.  The
+ *   search is a cascade of ways to find it (crossing/), cheapest first:
+ *     1. the bounded walk, a cheap density with proved bounds on the
+ *        exact sums, for positive finite p and parameters in its domain;
+ *     2. the exact walk, where the bounded walk is undecided.
+ *   From the crossing, the scan's probe past it and the bisection follow
+ *   from the grid alone (grid/rice_scan.cpp).  The results are those of
+ *   calling rice_cdf afresh at every probe.
+ *
+ * Special cases:
+ *   p <= 0           -> 0.2 / 2^12 (every halving lowers hi)
+ *   answers above ~2^39, where the doubles are coarser than the bracket's
+ *     width of 1e-4  -> the midpoint of the narrowest bracket reached
+ *   p NaN or +inf    -> NaN
+ *   p above the level where the sum settles (p = 1 among them)  -> NaN
+ *   sigma = 0, NaN nu or sigma                                  -> NaN
+ *   p > 0 with sigma = +-inf, sigma^2 overflowing, or every term zero
+ *     up to where the grid stalls (2^47)            -> NaN, without walking
+ *
+ * Accuracy: the result is the grid point at which the running sum first
+ *   reaches p, to within 5e-5; that lies within about 0.01 of the true
+ *   quantile except where the rule's missing mass matters (p near 1,
+ *   sigma small against the grid).  Bit-identical to the fresh-call
+ *   search (tests/rice_quantile_test.cpp).
+ *
+ * Cost: one density per grid point below the scan's last probe, each
+ *   evaluated once, except the points of the zero prefix, which the walk
+ *   and the scan move past without evaluating (rice_sum.h); none is kept
+ *   between calls.
+ *
+ * Work bound: NaN once the walk would evaluate more than RICE_WALK_MAX
+ *   grid points from its first non-zero term: every answer at most 10^8
+ *   points past that term is found exactly.
+ */
+#include "rice.h"
+#include "search/rice_search.h"
+
+#include "crossing/rice_crossing.h"
+#include "grid/rice_scan.h"
+
+#include <cmath>
+
+double rice_crossing_result(rice_crossing c) noexcept {
+    if (c.kind != RICE_CROSSING_DECIDED)
+        return NAN;
+    return rice_quantile_bisect(c.reached, c.hi);
+}
+
+double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options opt) noexcept {
+    return rice_crossing_result(rice_crossing_exact(p, nu, sigma, opt));
+}
+
+double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
+                             rice_path *path) noexcept {
+    rice_crossing c = rice_crossing_bounded(p, nu, sigma, limit);
+    *path = RICE_PATH_BOUNDED;
+    if (c.kind == RICE_CROSSING_UNDECIDED) {
+        *path = c.outside ? RICE_PATH_EXACT : RICE_PATH_FALLBACK;
+        c = rice_crossing_exact(p, nu, sigma, {true, false, limit});
+    }
+    return rice_crossing_result(c);
+}
+
+double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options opt) noexcept {
+    if (!opt.bounded)
+        return rice_quantile_exact(p, nu, sigma, opt);
+    rice_path path;
+    return rice_quantile_cascade(p, nu, sigma, opt.limit, &path);
+}
+
+double rice_quantile(double p, double nu, double sigma) noexcept {
+    return rice_quantile_walk(p, nu, sigma, RICE_WALK_DEFAULT);
+}
