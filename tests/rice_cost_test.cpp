@@ -54,6 +54,15 @@ TEST(RiceCost, BoundedWalkLeavesTheDensityAlone) {
             << c.p << " " << c.nu << " " << c.sigma;
 }
 
+// Where the closed form decides (nu = 0), no density at all, whatever
+// sigma: the cost does not grow with the walk it stands for.
+TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
+    const double sigmas[] = {0.5, 10, 100, 1e3, 3e3};
+    for (double sigma : sigmas)
+        for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999})
+            EXPECT_EQ(densities_for(p, 0, sigma, RICE_WALK_DEFAULT), 0) << p << " " << sigma;
+}
+
 // Without an answer: NaN p costs nothing, a NaN sum one density, and a p
 // above the settled level no more than the walk to where it settles.
 TEST(RiceCost, NoAnswerFoundQuickly) {

@@ -59,6 +59,11 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
 rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
                                     std::uint64_t limit) noexcept;
 
+/* The closed form (rice_closed_form.cpp): for nu = 0, the sum from its
+ * closed form and a proved bound, without walking. */
+rice_crossing rice_crossing_closed(double p, double nu, double sigma,
+                                   std::uint64_t limit) noexcept;
+
 /* The bounded walk for many levels, rice_quantiles' way for long walks:
  * the positive finite levels p[order[0..m)], sorted increasing, met by
  * one bounded walk, their results (the bisection's) written to y.

@@ -1,5 +1,5 @@
 /*
- * rice_grid_skip(g, c, target, steps)
+ * rice_grid_skip(g, c, target, steps), rice_grid_advance(g, c, n, steps)
  *
  * Method: inside one binade [2^(e-1), 2^e) every double is M*U with U =
  *   2^(e-53) and M an integer in [2^52, 2^53).  The exact sum M*U + c is
@@ -17,6 +17,8 @@
  *   fl(g + c) > target         -> g, 0 steps
  *   the sequence stalls        -> the element e with fl(e + c) == e
  *   g below 1                  -> plain additions up to 1 (at most 1/c)
+ *   rice_grid_advance          -> the same jumps, capped at n additions
+ *                                 in all (target +inf)
  *
  * Cost: a few integer operations per binade, at most ~60 binades, plus the
  *   plain additions below 1.  For c = 0.01 and c = 0.2 the tie binades,
@@ -28,6 +30,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -37,30 +40,54 @@ constexpr double SKIP_FROM = 1.0;
 constexpr std::uint64_t MANTISSA_END = std::uint64_t{1} << 53;
 /* Caps target/U; any value above MANTISSA_END would do. */
 constexpr double TARGET_CAP = 0x1p62;
+/* Twice the exponent bias, 2046: 2^-E has the biased exponent
+ * 2046 - (E + 1023). */
+constexpr std::uint64_t BIAS_2 = 2046;
+
+double from_bits(std::uint64_t bits) {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 
 } // namespace
 
-double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) noexcept {
+namespace {
+
+/* rice_grid_skip, stopping also after max_steps additions. */
+double grid_walk(double g, double c, double target, std::uint64_t max_steps,
+                 std::uint64_t *steps) {
     std::uint64_t count = 0;
     for (;;) {
         const double next = g + c;
-        if (next > target || next == g)
+        if (next > target || next == g || count == max_steps)
             break;
-        int e;
-        std::frexp(g, &e); /* g in [2^(e-1), 2^e) */
-        const double ulp = std::ldexp(1.0, e - 53);
-        const double q = c / ulp; /* exact: a power-of-two scaling */
+        if (g < SKIP_FROM) { /* plain additions, the binade's sums unneeded */
+            g = next;
+            count++;
+            continue;
+        }
+        /* g >= 1 is normal: its biased exponent b gives U = 2^(b - 1075)
+         * and 1/U = 2^(1075 - b), both normal below 2^48, and scaling by
+         * them is exact. */
+        std::uint64_t bits;
+        std::memcpy(&bits, &g, sizeof bits);
+        const std::uint64_t b = bits >> 52;
+        const double ulp = from_bits((b - 52) << 52);
+        const double inv_ulp = from_bits((BIAS_2 + 52 - b) << 52);
+        const double q = c * inv_ulp; /* c / U, exact */
         const double n = std::floor(q + 0.5);
         std::uint64_t k = 0, m = 0, step = 0;
-        if (g >= SKIP_FROM && q - std::floor(q) != 0.5 && n >= 1) {
-            m = static_cast<std::uint64_t>(g / ulp); /* exact integer */
+        if (q - std::floor(q) != 0.5 && n >= 1) {
+            m = static_cast<std::uint64_t>(g * inv_ulp); /* exact integer */
             step = static_cast<std::uint64_t>(n);
-            const double t = std::floor(std::fmin(target / ulp, TARGET_CAP));
+            const double t = std::floor(std::fmin(target * inv_ulp, TARGET_CAP));
             const std::uint64_t to_edge = (MANTISSA_END - 1 - m) / step;
             const std::uint64_t to_target = (static_cast<std::uint64_t>(t) - m) / step;
             k = to_edge < to_target ? to_edge : to_target;
+            k = (max_steps - count < k) ? max_steps - count : k;
         }
-        if (k == 0) { /* near the binade's edge, below 1, or a tie binade */
+        if (k == 0) { /* near the binade's edge, or a tie binade */
             g = next;
             count++;
             continue;
@@ -71,4 +98,14 @@ double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) n
     if (steps)
         *steps = count;
     return g;
+}
+
+} // namespace
+
+double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) noexcept {
+    return grid_walk(g, c, target, UINT64_MAX, steps);
+}
+
+double rice_grid_advance(double g, double c, std::uint64_t n, std::uint64_t *steps) noexcept {
+    return grid_walk(g, c, INFINITY, n, steps);
 }

@@ -21,4 +21,9 @@ constexpr double RICE_GRID_WEIGHT = 0.01;
  * Requires 0 < c and 0 < g <= target. */
 double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) noexcept;
 
+/* The element n additions past g in the same sequence, or the element
+ * where it stops advancing if that comes first; *steps, if not null,
+ * receives the number of additions made.  Requires 0 < c and 0 < g. */
+double rice_grid_advance(double g, double c, std::uint64_t n, std::uint64_t *steps) noexcept;
+
 #endif

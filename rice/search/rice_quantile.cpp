@@ -8,9 +8,11 @@
  *   which never falls, so every comparison rice_cdf(x) < p is decided by
  *   the one grid point where the sum first reaches p: the crossing.  The
  *   search is a cascade of ways to find it (crossing/), cheapest first:
- *     1. the bounded walk, a cheap density with proved bounds on the
+ *     1. the closed form, for nu = 0: the sum's closed form with a proved
+ *        bound, at a cost that does not grow with sigma;
+ *     2. the bounded walk, a cheap density with proved bounds on the
  *        exact sums, for positive finite p and parameters in its domain;
- *     2. the exact walk, where the bounded walk is undecided.
+ *     3. the exact walk, where the others are undecided.
  *   From the crossing, the scan's probe past it and the bisection follow
  *   from the grid alone (grid/rice_scan.cpp).  The results are those of
  *   calling rice_cdf afresh at every probe.
@@ -60,8 +62,12 @@ double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options 
 
 double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
                              rice_path *path) noexcept {
-    rice_crossing c = rice_crossing_bounded(p, nu, sigma, limit);
-    *path = RICE_PATH_BOUNDED;
+    rice_crossing c = rice_crossing_closed(p, nu, sigma, limit);
+    *path = RICE_PATH_CLOSED;
+    if (c.kind == RICE_CROSSING_UNDECIDED) {
+        c = rice_crossing_bounded(p, nu, sigma, limit);
+        *path = RICE_PATH_BOUNDED;
+    }
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         *path = c.outside ? RICE_PATH_EXACT : RICE_PATH_FALLBACK;
         c = rice_crossing_exact(p, nu, sigma, {true, false, limit});

@@ -1,0 +1,253 @@
+/*
+ * rice_crossing_closed(p, nu, sigma, limit)
+ *
+ * Method: for nu = 0 the density is the Rayleigh density
+ *   g(x) = (x/s2) e^(-x^2/(2 s2)),  s2 = fl(sigma^2),
+ *   whose integral is 1 - e^(-x^2/(2 s2)).  The exact running sum S_k
+ *   over the first k grid points is then, to within a proved E_k, the
+ *   closed form A_k below (Euler-Maclaurin on the uniform grid j c, c =
+ *   fl(0.01), plus bounds on the grid's drift and on every rounding of the
+ *   exact walk).  The crossing is the first k with S_k >= p; it is
+ *   decided where A_(k-1) + E_(k-1) < p <= A_k - E_k.  The candidate k
+ *   comes from the inverse of the integral and a few steps either way.
+ *   Then the grid point d_k is found by the grid's arithmetic alone
+ *   (rice_grid_advance), with the scan's probe past it.  No density is
+ *   evaluated: the cost does not grow with sigma.
+ *
+ * Special cases (undecided, outside: the next way decides):
+ *   nu != 0, p not in (0, 1), s2 outside [S2_MIN, S2_MAX]
+ *   the candidate k above K_MAX, or T = kc/sigma above T_MAX
+ * Undecided (not outside): p within E_k of A_k at the candidate, or the
+ *   scan's probe past d_k beyond the work bound.
+ * No answer: p above A_k + E_k at k_top, the last k with T <= T_MAX,
+ *   where the sum has settled (below).
+ *
+ * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53)
+ *   and no flush of subnormals in the caller's mode (the cascade checks
+ *   the mode before it asks this way); exp has relative error at most
+ *   2^-44 where its result is normal: glibc's is within 1 ulp, and
+ *   mingw-w64's x87 exp is allowed 64 ulps, whatever the x87 precision
+ *   the host left.
+ *
+ * 1. The exact terms.  With nu = 0, rice_pdf's series is 1 exactly
+ *    (pow(0, 1) = 0 ends it), a = fl(fl(d^2)/(2 s2)) (nu^2 = 0 and 2 s2
+ *    exact) and f_e = fl(exp(-a) fl(d/s2)); the term is t = fl(c f_e).
+ *    With a* = d^2/(2 s2) exact, a = a* (1 + d1)(1 + d2), so e^-a is
+ *    e^-a* within a relative e^(2.0001 u a*) - 1 <= 2.0001 u a*; exp adds
+ *    2^-44, and fl(d/s2), the product and the weight one u each:
+ *      t_j = c g(d_j) (1 + th_j),  |th_j| <= 2^-44 (1 + 1e-10)
+ *                                            + 3.001 u + 2.001 u a*_j.
+ *    Every point summed lies at or below d_k <= (1 + 2^-20) k c (step 3),
+ *    so a*_j <= (1 + 2^-19) T^2 / 2 <= 450.1 with T = kc/sqrt(s2) <= 30
+ *    (th is formed from the computed T^2, within 4.01 u of T^2: the 2.001
+ *    in place of 2.0001 covers that),
+ *    and e^-a >= e^-451 keeps every factor normal for s2 <= 2^60 and
+ *    d >= 0.01 (the term is above 1e-215).  With th = the bound at a*_max:
+ *      |sum_j t_j - T_k| <= th T_k,  T_k = sum_{j <= k} c g(d_j).
+ * 2. The sum's rounding.  S_j = fl(t_j + S_(j-1)) errs by at most
+ *    u/(1 - u) S_j, S_1 = t_1 is exact, and S_j <= S_k (the terms are not
+ *    negative and rounding is monotone), so
+ *      |S_k - sum_j t_j| <= r1 S_k,  r1 = (k - 1) u/(1 - u).
+ * 3. The grid.  d_1 = c and d_(j+1) = fl(d_j + c); with e_j = |d_j - j c|
+ *    (c the real value of the double), e_(j+1) <= e_j + u (d_j + c)
+ *    <= (1 + u) e_j + u (j + 1) c, so by induction
+ *      e_j <= u c j (j + 1)/2 (1 + u)^j <= 0.5001 u c j (j + 1)
+ *    for j <= 2^40; for k <= K_MAX this is below 2^-20 j c.  |g'| <= 1/s2
+ *    on [0, inf) (g' = (1 - t^2) e^(-t^2/2)/s2, t = x/sqrt(s2), whose
+ *    modulus is at most 1 at t = 0 and 2 e^-1.5 < 1 beyond t = 1), so
+ *      |T_k - G_k| <= D_k = 0.5001 u (c^2/s2) k (k + 1)(k + 2)/3,
+ *    G_k = sum_{j <= k} c g(j c), with sum_j j (j + 1) = k(k + 1)(k + 2)/3.
+ * 4. Euler-Maclaurin.  For f(y) = c g(c y) on [0, k] (f(0) = 0), with
+ *    X = k c, w = c^2/s2, T^2 = X^2/s2, E = e^(-T^2/2) and M = 4:
+ *      G_k = int_0^X g + (c/2) g(X)
+ *            + sum_{m=1..3} B_2m/(2m)! c^2m (g^(2m-1)(X) - g^(2m-1)(0)) + R,
+ *      |R| <= |B_8|/8! c^8 int_0^inf |g^(8)|.
+ *    g = -phi' with phi = e^(-x^2/(2 s2)), so g^(n) = (-1)^n
+ *    s2^(-(n+1)/2) He_(n+1)(t) phi (probabilists' Hermite), and
+ *    g^(2m-1) = -s2^-m He_2m(t) phi, He_2m(0) = (-1)^m (2m - 1)!!.  So
+ *      A_k = 1 - E + (c/2)(X/s2) E
+ *            - w/12 ((T^2 - 1) E + 1)
+ *            + w^2/720 ((T^4 - 6 T^2 + 3) E - 3)
+ *            - w^3/30240 ((T^6 - 15 T^4 + 45 T^2 - 15) E + 15),
+ *    and int_0^inf |g^(8)| = s2^-4 int_0^inf |He_9(t)| e^(-t^2/2) dt
+ *    <= s2^-4 sqrt(sqrt(pi/2) sqrt(pi/2) 9!) = 755.0 s2^-4 (Cauchy-Schwarz;
+ *    the integral itself is 350.8), with |B_8|/8! = 1/1209600:
+ *      |G_k - A_k| <= R_EM w^4,  R_EM = 755.0/1209600 < 6.25e-4.
+ *    tools/closed_form_check.py checks these constants with mpmath.
+ * 5. A_k in doubles.  X = fl(k c) (k < 2^53 exact), T^2 = fl(fl(X X)/s2)
+ *    within 4.01 u, so E = exp(-T^2/2) errs by at most 2^-44 E (exp)
+ *    plus 2.005 u T^2 E <= 4.01 u/e (x e^-x <= 1/e); 1 - E one u more:
+ *    2^-44 + 2.48 u.  The rule's term (c/2)(X/s2) E = (c/2) t E/sqrt(s2)
+ *    is at most 0.005 * 0.607 * 2 = 0.0061 (t e^(-t^2/2) <= 0.607,
+ *    s2 >= 1/4); E's relative 2^-44 moves it by 0.0122 * 2^-44, E's
+ *    2.005 u T^2 by 0.01 * 2 * 2.005 u max t^3 e^(-t^2/2) = 0.047 u
+ *    (t^3 e^(-t^2/2) <= 1.16), its four roundings by 0.025 u.  The
+ *    bracket is below 7e-5 (w <= 4.01e-4, |(t^2 - 1) e^(-t^2/2)| <= 1,
+ *    and smaller still for w^2, w^3), so E's error and its 25 roundings
+ *    move it by less than 1e-4 * 2^-44 + 0.01 u; the two final additions,
+ *    on values below 1.02, by 2.04 u.  In all
+ *      |fl(A_k) - A_k| <= 1.0123 * 2^-44 + 4.7 u < A_ERR = 2^-44 + 16 u.
+ * 6. Together, with Z = fl(A_k) + A_ERR + R_EM w^4 + D_k >= T_k and
+ *    S_k <= (1 + th) T_k/(1 - r1):
+ *      |S_k - fl(A_k)| <= (r1 + th) (1 + 2^-20) Z + D_k + R_EM w^4 + A_ERR
+ *                       = E_k.
+ *    E_k is formed in doubles from positive terms with fewer than 20
+ *    roundings, then raised by (1 + 2^-40), and the comparisons with p
+ *    carry E_k + 2^-50: fl(A - E') for E' = E_k + 2^-50 lies below
+ *    A - E_k, as A - E' <= 1.02 rounds by at most 1.2e-16 < 2^-50 (and
+ *    likewise fl(A + E') >= A + E_k).
+ *
+ * Accuracy: where it decides, the crossing is the exact walk's, bit for
+ *   bit (tests/rice_closed_form_test.cpp: against the exact sums of whole
+ *   walks, random and adversarial p, on and a hair either side of S_k).
+ *
+ * Sizes: at sigma = 100 and the median, k = 11774 and E_k = 1.1e-12
+ *   against terms of 5.9e-5: almost every level decides.
+ */
+#include "crossing/rice_crossing.h"
+
+#include "grid/rice_grid.h"
+#include "grid/rice_scan.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+/* u = 2^-53, the unit roundoff of round-to-nearest. */
+constexpr double U = 0x1p-53;
+/* The relative error allowed for exp where its result is normal. */
+constexpr double EXP_ERR = 0x1p-44;
+/* The domain in s2 = sigma^2: from s2 = 1/4 on, w = c^2/s2 <= 4.01e-4
+ * keeps the Euler-Maclaurin remainder below 2e-17 (step 4); up to 2^60
+ * every term before T = 30 stays normal (step 1). */
+constexpr double S2_MIN = 0.25;
+constexpr double S2_MAX = 0x1p60;
+/* Candidates k decided: up to K_MAX the drift stays below 2^-20 of the
+ * grid point (step 3). */
+constexpr double K_MAX = 1e7;
+/* The largest T = kc/sqrt(s2) decided: a*_max <= 450.1 (step 1). */
+constexpr double T_MAX = 30;
+/* a*_max / (T^2/2): the drift's share, (1 + 2^-20)^2 <= 1 + 2^-19. */
+constexpr double A_STAR_MARGIN = 1 + 0x1p-19;
+/* th's parts other than u a*: exp's and three roundings (step 1). */
+constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 3.001 * U;
+constexpr double TH_PER_A = 2.001 * U;
+/* The drift bound's factor (step 3). */
+constexpr double DRIFT = 0.5001 * U / 3;
+/* The Euler-Maclaurin remainder's factor of w^4 (step 4). */
+constexpr double R_EM = 6.25e-4;
+/* The error of A_k formed in doubles (step 5). */
+constexpr double A_ERR = EXP_ERR + 16 * U;
+/* Covers the roundings of E_k itself, of the relative share's
+ * (1 + 2^-20), and of the comparisons with p (step 6). */
+constexpr double E_ROUNDING = 1 + 0x1p-40;
+constexpr double E_REL_MARGIN = 1 + 0x1p-20;
+constexpr double E_COMPARE = 0x1p-50;
+/* A sum at least this does not move by a term below 2^-55. */
+constexpr double SETTLED_FROM = 0.5;
+/* Candidates tried around the first one before giving up. */
+constexpr int SEARCH_STEPS = 16;
+/* B_2m/(2m)! for m = 1, 2, 3, by their reciprocals. */
+constexpr double EM_1 = 12, EM_2 = 720, EM_3 = 30240;
+
+/* The closed form of S_k and its bound E_k (E_k + E_COMPARE). */
+struct closed_sum {
+    double a, e;
+};
+
+closed_sum closed_at(double k, double s2) {
+    if (k == 0) /* S_0 = 0, exactly */
+        return {0.0, 0.0};
+    const double c = RICE_GRID_STEP;
+    const double x = k * c;
+    const double t2 = (x * x) / s2;
+    const double e = std::exp(-0.5 * t2);
+    const double w = (c * c) / s2;
+    const double t4 = t2 * t2, t6 = t4 * t2;
+    const double em = w / EM_1 * ((t2 - 1) * e + 1) - w * w / EM_2 * ((t4 - 6 * t2 + 3) * e - 3) +
+                      w * w * w / EM_3 * ((t6 - 15 * t4 + 45 * t2 - 15) * e + 15);
+    const double a = ((1 - e) + (c * 0.5) * (x / s2) * e) - em;
+
+    const double th = TH_FIXED + TH_PER_A * (0.5 * t2 * A_STAR_MARGIN);
+    const double r1 = (k - 1) * U / (1 - U);
+    const double drift = DRIFT * w * k * (k + 1) * (k + 2);
+    const double rem = R_EM * (w * w) * (w * w);
+    const double z = a + A_ERR + rem + drift;
+    const double bound = ((r1 + th) * E_REL_MARGIN * z + drift + rem + A_ERR) * E_ROUNDING;
+    return {a, bound + E_COMPARE};
+}
+
+/* S_k < p is proved. */
+bool below(const closed_sum &s, double p) { return s.a + s.e < p; }
+/* S_k >= p is proved. */
+bool reached(const closed_sum &s, double p) { return s.a - s.e >= p; }
+
+/* The points the exact walk sums from the first one up to the probe hi,
+ * given the k-th point d. */
+std::uint64_t points_to_probe(double d, double hi, std::uint64_t k) {
+    for (double g = d + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
+        k++;
+    return k;
+}
+
+} // namespace
+
+rice_crossing rice_crossing_closed(double p, double nu, double sigma,
+                                   std::uint64_t limit) noexcept {
+    const rice_crossing outside = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
+    const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
+    const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
+    const double s2 = sigma * sigma;
+    if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX))
+        return outside;
+
+    /* The first candidate: the integral's inverse, half a step back for
+     * the rule's (c/2) g. */
+    const double x0 = std::sqrt(-2 * s2 * std::log1p(-p));
+    double k = std::ceil(x0 / RICE_GRID_STEP - 0.5);
+    const double k_t_max = std::floor(T_MAX * std::sqrt(s2) / RICE_GRID_STEP);
+    const double k_top = std::fmin(K_MAX, k_t_max);
+    const bool top_is_t_max = k_t_max <= K_MAX;
+    k = std::fmax(k, 1.0);
+    if (!(k <= k_top))
+        return outside;
+
+    /* Move k until S_k >= p is possible and S_(k-1) >= p is not proved. */
+    closed_sum at = closed_at(k, s2), before = closed_at(k - 1, s2);
+    for (int i = 0; i < SEARCH_STEPS; i++) {
+        if (below(at, p) && k + 1 <= k_top) {
+            k = k + 1;
+            before = at;
+            at = closed_at(k, s2);
+        } else if (reached(before, p) && k - 1 >= 1) {
+            k = k - 1;
+            at = before;
+            before = closed_at(k - 1, s2);
+        } else {
+            break;
+        }
+    }
+    if (below(at, p) && top_is_t_max) {
+        /* Past k_top every term is below c g(30 sqrt(s2)) (1 + th) <
+         * 2e-194 (g falls past sqrt(s2)), less than half an ulp of a sum
+         * of 1/2 or more: no later sum moves, and if none up to k_top
+         * reaches p, none does. */
+        const closed_sum top = closed_at(k_top, s2);
+        if (below(top, p) && reached(top, SETTLED_FROM))
+            return none;
+    }
+    if (!(below(before, p) && reached(at, p)))
+        return undecided;
+
+    /* The crossing is the k-th grid point. */
+    const std::uint64_t n = static_cast<std::uint64_t>(k);
+    std::uint64_t steps;
+    const double d = rice_grid_advance(RICE_GRID_FIRST, RICE_GRID_STEP, n - 1, &steps);
+    if (steps != n - 1)
+        return outside;
+    const double hi = rice_scan_probe_after(d);
+    if (points_to_probe(d, hi, n) > limit) /* the exact walk gives up first */
+        return undecided;
+    return {RICE_CROSSING_DECIDED, d, hi, false};
+}

@@ -1,0 +1,189 @@
+// Tests for the closed form: where it decides the crossing it is the exact
+// walk's, bit for bit, at p on the exact sums and a hair either side, over
+// whole walks; where it says there is no answer, no exact sum reaches p.
+#include "bits.h"
+#include "rice.h"
+#include "crossing/rice_crossing.h"
+#include "grid/rice_scan.h"
+#include "grid/rice_sum.h"
+#include "search/rice_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The exact walk's running sums S_k and grid points d_k, up to where the
+// sum settles: the reference every decision is held against.
+struct exact_walk {
+    std::vector<double> sums, points;
+};
+
+exact_walk walk_to_settle(double nu, double sigma) {
+    exact_walk e;
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma);
+    rice_sum_skip_zeros(&w);
+    for (;;) {
+        const double d = w.d;
+        const bool final = rice_sum_step(&w);
+        e.sums.push_back(w.s);
+        e.points.push_back(d);
+        if (final)
+            break;
+    }
+    return e;
+}
+
+struct tally {
+    long decided = 0, undecided = 0, none = 0;
+};
+
+// One level: the closed form decides it as the exact walk does, or not at
+// all.
+void check_level(const exact_walk &e, double p, double nu, double sigma, tally *t) {
+    if (!(p > 0 && p < 1))
+        return;
+    const rice_crossing c = rice_crossing_closed(p, nu, sigma, RICE_WALK_MAX);
+    const auto at = std::lower_bound(e.sums.begin(), e.sums.end(), p);
+    if (c.kind == RICE_CROSSING_UNDECIDED) {
+        t->undecided++;
+        return;
+    }
+    if (c.kind == RICE_CROSSING_NONE) {
+        t->none++;
+        EXPECT_TRUE(at == e.sums.end()) << "no answer, but S_k reaches p = " << p
+                                        << " at sigma = " << sigma;
+        return;
+    }
+    t->decided++;
+    ASSERT_TRUE(at != e.sums.end()) << "decided past the settled sum, p = " << p;
+    const double d = e.points[at - e.sums.begin()];
+    EXPECT_TRUE(same_bits(c.reached, d))
+        << "p = " << p << " sigma = " << sigma << ": " << c.reached << " for " << d;
+    EXPECT_TRUE(same_bits(c.hi, rice_scan_probe_after(d)));
+}
+
+// sigma across the domain: its lower edge s2 = 1/4, short and long walks
+// (answers up to about 1.1e5 grid points in), the signs of nu and sigma.
+struct params {
+    double nu, sigma;
+};
+const params WALKS[] = {
+    {0, 0.5}, {0, 0.75}, {-0.0, 1}, {0, -2.5}, {0, 7.3}, {0, 10},
+    {0, 31.4}, {0, 100}, {0, -180}, {0, 250},
+};
+
+TEST(RiceClosedForm, RandomLevelsMatchTheExactWalk) {
+    std::mt19937_64 gen(20261223);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const params &q : WALKS) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        tally t;
+        for (int i = 0; i < 2000; i++)
+            check_level(e, unit(gen), q.nu, q.sigma, &t);
+        for (int i = 0; i < 100; i++) // the lower tail, p from 1e-300 on
+            check_level(e, std::pow(10.0, -300 * unit(gen)), q.nu, q.sigma, &t);
+        // Against terms of about 0.01 g, a bound of a few k u leaves
+        // almost every level decided: a tier that never decides would
+        // pass the checks above for nothing.
+        EXPECT_GE(t.decided + t.none, 2000) << "sigma = " << q.sigma << ", undecided "
+                                            << t.undecided;
+    }
+}
+
+// p where the bound is weakest: exactly on an exact sum, one ulp either
+// side, and within a relative 1e-12 and 1e-9, at every k of the walk's
+// first points and at random k further on; and the settled level.
+TEST(RiceClosedForm, LevelsOnTheSumsDecideCorrectlyOrNotAtAll) {
+    std::mt19937_64 gen(7);
+    for (const params &q : WALKS) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const std::size_t n = e.sums.size();
+        std::vector<std::size_t> ks;
+        for (std::size_t k = 0; k < std::min<std::size_t>(n, 40); k++)
+            ks.push_back(k);
+        for (int i = 0; i < 300; i++)
+            ks.push_back(static_cast<std::size_t>(gen() % n));
+        ks.push_back(n - 1);
+        tally t;
+        for (std::size_t k : ks) {
+            const double s = e.sums[k];
+            const double levels[] = {s,
+                                     std::nextafter(s, 0.0),
+                                     std::nextafter(s, 2.0),
+                                     s * (1 + 1e-12),
+                                     s * (1 - 1e-12),
+                                     s * (1 + 1e-9),
+                                     s * (1 - 1e-9)};
+            for (double p : levels)
+                check_level(e, p, q.nu, q.sigma, &t);
+        }
+        EXPECT_GT(t.decided, 0) << "sigma = " << q.sigma;
+    }
+}
+
+// Outside its domain the closed form leaves the level to the next way.
+TEST(RiceClosedForm, OutsideItsDomain) {
+    struct Case {
+        double p, nu, sigma;
+    };
+    const Case cases[] = {
+        {0.5, 1e-300, 10},                     // nu not 0
+        {0.5, 0, std::nextafter(0.5, 0.0)},   // s2 below 1/4
+        {0.5, 0, 0x1p31},                      // s2 above 2^60
+        {0.0, 0, 10},  {-0.5, 0, 10}, {1.0, 0, 10}, {NAN, 0, 10}, {0.5, 0, NAN},
+        {0.5, 0, 1e5}, // the answer 1.2e7 grid points in, past K_MAX
+    };
+    for (const Case &c : cases) {
+        const rice_crossing r = rice_crossing_closed(c.p, c.nu, c.sigma, RICE_WALK_MAX);
+        EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
+        EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
+    }
+    // At s2 = 1/4 exactly it decides.
+    EXPECT_EQ(rice_crossing_closed(0.5, 0, 0.5, RICE_WALK_MAX).kind, RICE_CROSSING_DECIDED);
+}
+
+// The work bound holds as in the exact walk: an answer whose probe lies
+// past it is left undecided, one just inside is decided.
+TEST(RiceClosedForm, WorkBound) {
+    const double p = 0.5, sigma = 10;
+    const rice_crossing c = rice_crossing_closed(p, 0, sigma, RICE_WALK_MAX);
+    ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
+    std::uint64_t points = 0; // from the first point to the probe
+    for (double g = RICE_GRID_FIRST; g < c.hi; g = g + RICE_GRID_STEP)
+        points++;
+    EXPECT_EQ(rice_crossing_closed(p, 0, sigma, points).kind, RICE_CROSSING_DECIDED);
+    const rice_crossing short_of = rice_crossing_closed(p, 0, sigma, points - 1);
+    EXPECT_EQ(short_of.kind, RICE_CROSSING_UNDECIDED);
+    EXPECT_FALSE(short_of.outside);
+    EXPECT_TRUE(same_bits(rice_quantile_walk(p, 0, sigma, {true, true, points - 1}),
+                          rice_quantile_exact(p, 0, sigma, {true, false, points - 1})));
+}
+
+// Through the cascade: the quantile is the exact search's, and the closed
+// form is the way it took.
+TEST(RiceClosedForm, TheCascadeGivesTheExactSearchBits) {
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    long closed = 0, calls = 0;
+    for (double sigma : {0.5, 1.0, 3.0, 20.0, 60.0}) {
+        for (int i = 0; i < 300; i++) {
+            const double p = unit(gen);
+            rice_path path;
+            const double got = rice_quantile_cascade(p, 0, sigma, RICE_WALK_MAX, &path);
+            EXPECT_TRUE(same_bits(got, rice_quantile_exact(p, 0, sigma, RICE_WALK_EXACT)))
+                << p << " " << sigma;
+            closed += path == RICE_PATH_CLOSED;
+            calls++;
+        }
+    }
+    EXPECT_GE(closed, calls - 5);
+}
+
+} // namespace
