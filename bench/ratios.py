@@ -43,3 +43,18 @@ for (name, args), t in time.items():
     ex = time[("BM_exact", args)]
     bo = time[("BM_boost", args)]
     print(f"{label(args):32} {t:9.2f} {ex:9.2f} {ex / t:11.1f} {bo:9.2f} {bo / t:11.2f}")
+
+print()
+print(f"{'case':32} {'tessary us':>11} {'boost us':>10} {'tessary/boost':>14}")
+for (name, args), t in time.items():
+    if name != "BM_row" or ("BM_row_boost", args) not in time:
+        continue
+    bo = time[("BM_row_boost", args)]
+    print(f"{label(args):32} {t:11.2f} {bo:10.2f} {t / bo:14.2f}")
+
+print()
+for r in runs:
+    name, _, args = r["name"].partition("/")
+    if name == "BM_closed_undecided":
+        sigma = int(args.split("/")[0]) / 1000
+        print(f"closed form, nu = 0, sigma = {sigma:g}: {r['undecided']:.2g} of uniform p undecided")

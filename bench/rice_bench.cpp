@@ -3,9 +3,11 @@
 // below the answer, and its growth with the answer; the search with its
 // zero-prefix skip against the walk that evaluates every grid point; and
 // the bounded walk against the exact one-pass walk and against Boost's exact
-// non-central chi-squared quantile.
+// non-central chi-squared quantile; the rows of the cost table against
+// Boost; and the share of levels the closed form leaves undecided.
 #include "literal.h"
 #include "rice.h"
+#include "crossing/rice_crossing.h"
 #include "search/rice_search.h"
 
 #include <benchmark/benchmark.h>
@@ -103,6 +105,43 @@ void BM_boost(benchmark::State &state) {
 
 FAST_CASES(BM_exact);
 FAST_CASES(BM_boost);
+
+// rice_quantile against Boost's quantile on the rows of the cost table
+// (README), from the short walks to the long walks of MRI's Rician noise.
+void BM_row(benchmark::State &state) { BM_quantile(state); }
+void BM_row_boost(benchmark::State &state) { BM_boost(state); }
+
+#define ROWS(b)                                                               \
+    BENCHMARK(b)->Args({500, 1000, 1000})->Args({990, 1000, 1000})            \
+        ->Args({900, 2000, 500})->Args({500, 10000, 1000})                    \
+        ->Args({999, 5000, 3000})->Args({500, 100000, 1000})                  \
+        ->Args({500, 0, 10000})->Args({500, 0, 100000})                       \
+        ->Args({500, 500000, 4000})->Args({10, 300000, 10000})                \
+        ->Args({500, 1000000, 20000})->Args({500, 2000000, 50000})            \
+        ->Args({500, 10000000, 100000})->Args({500, 10000000000, 10000000})   \
+        ->Unit(benchmark::kMicrosecond)
+
+ROWS(BM_row);
+ROWS(BM_row_boost);
+
+// The share of uniform p that the closed form leaves to the walks, for
+// nu = 0 (counter "undecided"); the time is that of the crossings alone.
+void BM_closed_undecided(benchmark::State &state) {
+    const double sigma = state.range(0) / 1000.0;
+    const int levels = 100000;
+    long undecided = 0;
+    for (auto _ : state) {
+        undecided = 0;
+        for (int i = 0; i < levels; i++) {
+            const double p = (i + 0.5) / levels;
+            undecided += rice_crossing_closed(p, 0, sigma, RICE_WALK_MAX).kind ==
+                         RICE_CROSSING_UNDECIDED;
+        }
+    }
+    state.counters["undecided"] = static_cast<double>(undecided) / levels;
+}
+BENCHMARK(BM_closed_undecided)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

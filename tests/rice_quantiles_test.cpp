@@ -130,6 +130,10 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
          join(MIXED, {std::nextafter(0x1.9f7ee90a591fdp-266, 0.0), 0x1.9f7ee90a591fdp-266,
                       std::nextafter(0x1.9f7ee90a591fdp-266, 1.0)})},
         {"no levels", 1, 1, {}},
+        // Few levels for nu = 0: the closed form decides them one by one;
+        // with the edges, some it leaves to the walk, which then gives all.
+        {"few levels, nu 0", 0, 100, join(MIXED, draws(100))},
+        {"few levels, nu 0, some undecided", 0, 100, join(draws(20), edges(0, 100))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +154,24 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         for (std::size_t k = 0; k < n; k++)
             EXPECT_TRUE(same_bits(q[k], y[k])) << "in place, p[" << k << "] = " << c.p[k];
         EXPECT_TRUE(same_bits(q[n], untouched())) << "in place, written past the end";
+    }
+}
+
+// Which way the few levels of nu = 0 took: the closed form asks for no
+// working memory, the walk for its table (and, past the table, its index
+// of the levels).
+TEST(RiceQuantiles, FewLevelsOfNuZeroWithoutTheWalk) {
+    struct Way { double sigma; std::vector<double> p; int requests; };
+    const Way ways[] = {
+        {100, draws(100), 0},                         // every level decided
+        {100, join(draws(20), edges(0, 100)), 2},     // the settled level is not
+        {1, draws(100), 1},                           // too many for a short walk
+    };
+    for (const Way &w : ways) {
+        std::vector<double> y(w.p.size());
+        scratch_never_fail();
+        ASSERT_TRUE(rice_quantiles(w.p.data(), w.p.size(), 0, w.sigma, y.data()));
+        EXPECT_EQ(scratch_requests(), w.requests) << "sigma " << w.sigma;
     }
 }
 

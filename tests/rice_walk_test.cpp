@@ -23,7 +23,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
 
-// ---- rice_grid_skip against plain accumulation ----------------------------
+// ---- rice_grid_skip and rice_grid_advance against plain accumulation ------
 
 // From each start g0, plain additions of c record, for every target in the
 // table, the last element <= target and how many additions led to it; the
@@ -82,6 +82,24 @@ TEST(RiceGridSkip, MatchesPlainAccumulation) {
             EXPECT_TRUE(same_bits(got, elems[k]) && steps == k)
                 << "g0=" << cs.g0 << " c=" << cs.c << " target=" << t << ": got " << got
                 << " after " << steps << ", want " << elems[k] << " after " << k;
+        }
+        // rice_grid_advance: the element n additions on, at a sample of n
+        // and on either side of each binade edge; past a stall, the stall.
+        std::vector<std::size_t> ns;
+        for (std::size_t i = 0; i < elems.size(); i += stride)
+            ns.insert(ns.end(), {i, i + 1});
+        for (std::size_t i = 1; i < elems.size(); i++)
+            if (std::ilogb(elems[i]) != std::ilogb(elems[i - 1]))
+                ns.insert(ns.end(), {i - 1, i, i + 1});
+        for (std::size_t n : ns) {
+            if (n >= elems.size() && !stalled)
+                continue;
+            const std::size_t want = std::min(n, elems.size() - 1);
+            std::uint64_t steps = 0;
+            const double got = rice_grid_advance(cs.g0, cs.c, n, &steps);
+            EXPECT_TRUE(same_bits(got, elems[want]) && steps == want)
+                << "g0=" << cs.g0 << " c=" << cs.c << " n=" << n << ": got " << got << " after "
+                << steps << ", want " << elems[want];
         }
     }
 }

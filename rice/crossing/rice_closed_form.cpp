@@ -151,30 +151,40 @@ constexpr int SEARCH_STEPS = 16;
 /* B_2m/(2m)! for m = 1, 2, 3, by their reciprocals. */
 constexpr double EM_1 = 12, EM_2 = 720, EM_3 = 30240;
 
+/* What every k of one s2 shares: w = c^2/s2 and the bracket's factors,
+ * the remainder's share of the bound. */
+struct closed_params {
+    double s2, w, em1, em2, em3, rem;
+};
+
+closed_params closed_setup(double s2) {
+    const double c = RICE_GRID_STEP;
+    const double w = (c * c) / s2;
+    return {s2, w, w / EM_1, w * w / EM_2, w * w * w / EM_3, R_EM * (w * w) * (w * w)};
+}
+
 /* The closed form of S_k and its bound E_k (E_k + E_COMPARE). */
 struct closed_sum {
     double a, e;
 };
 
-closed_sum closed_at(double k, double s2) {
+closed_sum closed_at(double k, const closed_params &q) {
     if (k == 0) /* S_0 = 0, exactly */
         return {0.0, 0.0};
     const double c = RICE_GRID_STEP;
     const double x = k * c;
-    const double t2 = (x * x) / s2;
+    const double t2 = (x * x) / q.s2;
     const double e = std::exp(-0.5 * t2);
-    const double w = (c * c) / s2;
     const double t4 = t2 * t2, t6 = t4 * t2;
-    const double em = w / EM_1 * ((t2 - 1) * e + 1) - w * w / EM_2 * ((t4 - 6 * t2 + 3) * e - 3) +
-                      w * w * w / EM_3 * ((t6 - 15 * t4 + 45 * t2 - 15) * e + 15);
-    const double a = ((1 - e) + (c * 0.5) * (x / s2) * e) - em;
+    const double em = q.em1 * ((t2 - 1) * e + 1) - q.em2 * ((t4 - 6 * t2 + 3) * e - 3) +
+                      q.em3 * ((t6 - 15 * t4 + 45 * t2 - 15) * e + 15);
+    const double a = ((1 - e) + (c * 0.5) * (x / q.s2) * e) - em;
 
     const double th = TH_FIXED + TH_PER_A * (0.5 * t2 * A_STAR_MARGIN);
     const double r1 = (k - 1) * U / (1 - U);
-    const double drift = DRIFT * w * k * (k + 1) * (k + 2);
-    const double rem = R_EM * (w * w) * (w * w);
-    const double z = a + A_ERR + rem + drift;
-    const double bound = ((r1 + th) * E_REL_MARGIN * z + drift + rem + A_ERR) * E_ROUNDING;
+    const double drift = DRIFT * q.w * k * (k + 1) * (k + 2);
+    const double z = a + A_ERR + q.rem + drift;
+    const double bound = ((r1 + th) * E_REL_MARGIN * z + drift + q.rem + A_ERR) * E_ROUNDING;
     return {a, bound + E_COMPARE};
 }
 
@@ -214,16 +224,17 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
         return outside;
 
     /* Move k until S_k >= p is possible and S_(k-1) >= p is not proved. */
-    closed_sum at = closed_at(k, s2), before = closed_at(k - 1, s2);
+    const closed_params q = closed_setup(s2);
+    closed_sum at = closed_at(k, q), before = closed_at(k - 1, q);
     for (int i = 0; i < SEARCH_STEPS; i++) {
         if (below(at, p) && k + 1 <= k_top) {
             k = k + 1;
             before = at;
-            at = closed_at(k, s2);
+            at = closed_at(k, q);
         } else if (reached(before, p) && k - 1 >= 1) {
             k = k - 1;
             at = before;
-            before = closed_at(k - 1, s2);
+            before = closed_at(k - 1, q);
         } else {
             break;
         }
@@ -233,7 +244,7 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
          * 2e-194 (g falls past sqrt(s2)), less than half an ulp of a sum
          * of 1/2 or more: no later sum moves, and if none up to k_top
          * reaches p, none does. */
-        const closed_sum top = closed_at(k_top, s2);
+        const closed_sum top = closed_at(k_top, q);
         if (below(top, p) && reached(top, SETTLED_FROM))
             return none;
     }

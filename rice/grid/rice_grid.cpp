@@ -54,10 +54,33 @@ double from_bits(std::uint64_t bits) {
 
 namespace {
 
+/* The sum's grid below 1, made once: its first point at or above 1 and
+ * the additions from 0.01 to it. */
+constexpr double grid_past_one() {
+    double g = RICE_GRID_FIRST;
+    while (g < SKIP_FROM)
+        g = g + RICE_GRID_STEP;
+    return g;
+}
+constexpr std::uint64_t grid_steps_past_one() {
+    double g = RICE_GRID_FIRST;
+    std::uint64_t n = 0;
+    for (; g < SKIP_FROM; n++)
+        g = g + RICE_GRID_STEP;
+    return n;
+}
+constexpr double GRID_PAST_ONE = grid_past_one();
+constexpr std::uint64_t GRID_STEPS_PAST_ONE = grid_steps_past_one();
+
 /* rice_grid_skip, stopping also after max_steps additions. */
 double grid_walk(double g, double c, double target, std::uint64_t max_steps,
                  std::uint64_t *steps) {
     std::uint64_t count = 0;
+    if (g == RICE_GRID_FIRST && c == RICE_GRID_STEP && GRID_PAST_ONE <= target &&
+        GRID_STEPS_PAST_ONE <= max_steps) { /* the additions below 1, made above */
+        g = GRID_PAST_ONE;
+        count = GRID_STEPS_PAST_ONE;
+    }
     for (;;) {
         const double next = g + c;
         if (next > target || next == g || count == max_steps)

@@ -4,7 +4,10 @@
  * Method: every rice_quantile(p, nu, sigma) for positive finite p is
  *   decided by the exact walk's running sums alone: the first grid point
  *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
- *   bisection of [hi_k - 0.2, hi_k].  So one exact walk serves all of p:
+ *   bisection of [hi_k - 0.2, hi_k].  For nu = 0 and fewer levels than
+ *   the walk's points / 50, each level by the closed form
+ *   (crossing/rice_closed_form.cpp), where it decides them all.
+ *   Otherwise one exact walk serves all of p:
  *   - a walk that ends (settles, or stops with NaN) within TABLE_POINTS
  *     points from its first non-zero term is kept as a table of S_k and
  *     of the result for each k, and each p is looked up by bisection of
@@ -48,6 +51,7 @@
 #include "grid/rice_scan.h"
 #include "grid/rice_sum.h"
 #include "search/rice_alloc.h"
+#include "search/rice_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +185,39 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
     return true;
 }
 
+/* Grid points of the walk per unit of |sigma| for nu = 0: the Rayleigh
+ * sum settles near 8.6 sigma. */
+constexpr double WALK_POINTS_PER_SIGMA = 860;
+/* One level by the closed form costs about as much as this many points of
+ * the walk. */
+constexpr double CLOSED_LEVEL_POINTS = 50;
+
+/* Every positive finite level by the closed form, each as rice_quantile
+ * finds it, where there are few enough of them that this is cheaper than
+ * the one walk.  False where it does not apply or some level is left
+ * undecided: then the walk gives every positive level, and whatever was
+ * written here is written again.  In place, every level is first checked
+ * to be decided, so that p stays whole until nothing can fail. */
+bool closed_levels(const double *p, std::size_t n, std::size_t positive, double nu, double sigma,
+                   double *y) {
+    if (!(nu == 0 &&
+          static_cast<double>(positive) * CLOSED_LEVEL_POINTS <
+              std::fabs(sigma) * WALK_POINTS_PER_SIGMA))
+        return false;
+    for (int pass = (y == p) ? 0 : 1; pass < 2; pass++) {
+        for (std::size_t k = 0; k < n; k++) {
+            if (!(p[k] > 0 && p[k] < INFINITY))
+                continue;
+            const rice_crossing c = rice_crossing_closed(p[k], nu, sigma, RICE_WALK_MAX);
+            if (c.kind == RICE_CROSSING_UNDECIDED)
+                return false;
+            if (pass == 1)
+                y[k] = rice_crossing_result(c);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
@@ -199,7 +236,8 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
         else
             y[k] = NAN;
     }
-    if (positive > 0 && !positive_levels(p, n, positive, nu, sigma, y))
+    if (positive > 0 && !closed_levels(p, n, positive, nu, sigma, y) &&
+        !positive_levels(p, n, positive, nu, sigma, y))
         return false;
     if (have_zero) {
         const double at_zero = rice_quantile(0.0, nu, sigma);
