@@ -104,11 +104,17 @@ double grid_walk(double g, double c, double target, std::uint64_t max_steps,
         if (q - std::floor(q) != 0.5 && n >= 1) {
             m = static_cast<std::uint64_t>(g * inv_ulp); /* exact integer */
             step = static_cast<std::uint64_t>(n);
-            const double t = std::floor(std::fmin(target * inv_ulp, TARGET_CAP));
-            const std::uint64_t to_edge = (MANTISSA_END - 1 - m) / step;
-            const std::uint64_t to_target = (static_cast<std::uint64_t>(t) - m) / step;
-            k = to_edge < to_target ? to_edge : to_target;
+            k = (MANTISSA_END - 1 - m) / step; /* to the binade's edge */
             k = (max_steps - count < k) ? max_steps - count : k;
+            /* The target limits the jump only where t = target/U lies below
+             * where it would land, M + k N (exact, below 2^53): for an
+             * integer L, floor(t) < L exactly when t < L. */
+            const double t = target * inv_ulp;
+            if (k > 0 && t < static_cast<double>(m + k * step)) {
+                const double whole = std::floor(std::fmin(t, TARGET_CAP));
+                const std::uint64_t to_target = (static_cast<std::uint64_t>(whole) - m) / step;
+                k = to_target < k ? to_target : k;
+            }
         }
         if (k == 0) { /* near the binade's edge, or a tie binade */
             g = next;
