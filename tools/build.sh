@@ -22,7 +22,7 @@ demo_packages=(g++ make cmake octave liboctave-dev)
 test_packages=(
   "${demo_packages[@]}" python3 python3-mpmath libgtest-dev libbenchmark-dev libboost-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-  clang libclang-rt-14-dev gnuplot-nox fonts-freefont-otf
+  clang libclang-rt-14-dev gnuplot-nox fonts-freefont-otf octave-image
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
