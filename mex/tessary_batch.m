@@ -44,8 +44,8 @@
 %   sparse, single, integer, char, logical, cell and struct arrays are
 %   refused with an error naming the first such argument (before version
 %   1.1.0, NU and SIGMA were read as their first element whatever their
-%   class; now a single or integer NU is refused too: convert it with
-%   DOUBLE).  Sizes that do not agree are refused with an error.
+%   class and size; now a single or integer NU is refused too: convert it
+%   with DOUBLE).  Sizes that do not agree are refused with an error.
 %
 %   See also TESSARY.
 

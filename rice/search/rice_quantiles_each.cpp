@@ -34,9 +34,10 @@
  *   n = 0                 -> true, nothing written
  *   no working memory     -> false, y unspecified, nothing left allocated
  *
- * Memory: n entries of (two keys, index) and n doubles of buffer, plus
- *   each group's own rice_quantiles (its table, 1 MiB); nothing is kept
- *   between calls.
+ * Memory: n entries of (two keys, index), n doubles of buffer and one
+ *   (begin, end) per group, plus the rice_quantiles of each group under
+ *   way (its table, 1 MiB); the thread slots are on the stack; nothing is
+ *   kept between calls.
  *
  * Accuracy: bit for bit rice_quantile for each element, for any order of
  *   the elements and any thread count (tests/rice_quantiles_each_test.cpp).
