@@ -176,6 +176,8 @@ bool rice_quantiles_each_on(const double *p, std::size_t p_step, const double *n
     if (nu_step == 0 && sigma_step == 0 && p_step == 1)
         return rice_quantiles(p, n, nu[0], sigma[0], y);
 
+    if (n > SIZE_MAX / sizeof(entry)) /* no memory could hold the entries */
+        return false;
     entry *entries = static_cast<entry *>(rice_scratch_alloc(n * sizeof *entries));
     if (!entries)
         return false;
