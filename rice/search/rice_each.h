@@ -12,7 +12,10 @@
 constexpr unsigned RICE_MAX_THREADS = 64;
 
 /* Calls with fewer elements than this, or fewer than two groups, run on
- * the caller's thread alone. */
+ * the caller's thread alone: one group is one thread's work, and below
+ * 256 elements (a few milliseconds of walks at most for the common
+ * parameters, often a few microseconds) a call is not worth starting and
+ * joining threads, some tens of microseconds each. */
 constexpr std::size_t RICE_THREAD_MIN_ELEMENTS = 256;
 
 /* The threads a call may use: the hardware's, capped by `cap`, the value
