@@ -1,12 +1,16 @@
 /*
- * tessary_batch.cpp - the MEX gateway: Y = tessary_batch(P, nu, sigma).
+ * tessary_batch.cpp - the MEX gateway: Y = tessary_batch(P, NU, SIGMA).
  *
- * Checks the argument counts as tessary does, then that P is a real, full
- * double matrix, reads nu and sigma as doubles, and returns Y, of the size
- * of P, with Y(k) = rice_quantile(P(k), nu, sigma) from one call of
- * rice_quantiles.  An N-d P is taken as M-by-(N2*N3*...), as mxGetN gives
- * it.  The same source builds against the R11 layer in r11/ (the Windows
- * DLL and the native test host) and against Octave's mex.h.
+ * Checks, before any work: the argument counts as tessary does; that P,
+ * NU and SIGMA, in that order, are each a real, full double array; that
+ * those of them that are not scalars (one element) have one size, compared
+ * dimension by dimension with trailing singleton dimensions dropped.  Then
+ * it returns Y of that size (1-by-1 when all three are scalars) with
+ * Y(k) = rice_quantile(P(k), NU(k), SIGMA(k)), a scalar read at every k,
+ * from one call of rice_quantiles_each.  Y is made 2-d, M-by-(N2*N3*...),
+ * as mxGetN gives an N-d size, and as Y has always been for an N-d P.  The
+ * same source builds against the R11 layer in r11/ (the Windows DLL and
+ * the native test host) and against Octave's mex.h.
  */
 #include "gateway_counts.h"
 #include "mex.h"
@@ -14,27 +18,82 @@
 
 #include <cstddef>
 
-static const char MSG_NOT_REAL_DOUBLE[] = "O argumento p deve ser uma matriz real de doubles.";
+static const char MSG_P_NOT_REAL_DOUBLE[] = "O argumento p deve ser uma matriz real de doubles.";
+static const char MSG_NU_NOT_REAL_DOUBLE[] = "O argumento nu deve ser uma matriz real de doubles.";
+static const char MSG_SIGMA_NOT_REAL_DOUBLE[] =
+    "O argumento sigma deve ser uma matriz real de doubles.";
+static const char MSG_SIZES[] = "Os argumentos devem ter o mesmo tamanho ou ser escalares.";
 static const char MSG_NO_MEMORY[] = "Memoria insuficiente.";
+
+static bool is_real_double(const mxArray *a) {
+    return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
+/* Dimensions of a without its trailing singleton ones (but at least 2). */
+static std::size_t significant_dims(const mxArray *a) {
+    std::size_t nd = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+    const auto *dims = mxGetDimensions(a);
+    while (nd > 2 && dims[nd - 1] == 1)
+        nd--;
+    return nd;
+}
+
+static std::size_t numel(const mxArray *a) {
+    const std::size_t nd = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+    const auto *dims = mxGetDimensions(a);
+    std::size_t n = 1;
+    for (std::size_t d = 0; d < nd; d++)
+        n *= static_cast<std::size_t>(dims[d]);
+    return n;
+}
+
+static bool same_size(const mxArray *a, const mxArray *b) {
+    const std::size_t nd = significant_dims(a);
+    if (significant_dims(b) != nd)
+        return false;
+    const auto *da = mxGetDimensions(a);
+    const auto *db = mxGetDimensions(b);
+    for (std::size_t d = 0; d < nd; d++)
+        if (static_cast<std::size_t>(da[d]) != static_cast<std::size_t>(db[d]))
+            return false;
+    return true;
+}
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
                             const mxArray *prhs[]) {
     if (!gateway_counts_ok(nlhs, nrhs))
         return;
-    const mxArray *p = prhs[0];
-    if (!mxIsDouble(p) || mxIsComplex(p) || mxIsSparse(p)) {
-        mexErrMsgTxt(MSG_NOT_REAL_DOUBLE);
-        return;
+    static const char *const not_real_double[3] = {
+        MSG_P_NOT_REAL_DOUBLE, MSG_NU_NOT_REAL_DOUBLE, MSG_SIGMA_NOT_REAL_DOUBLE};
+    for (int i = 0; i < 3; i++)
+        if (!is_real_double(prhs[i])) {
+            mexErrMsgTxt(not_real_double[i]);
+            return;
+        }
+    /* The size of Y: that of the first argument that is not a scalar, which
+     * every other such argument must share. */
+    const mxArray *shape = nullptr;
+    std::size_t step[3];
+    for (int i = 0; i < 3; i++) {
+        const bool scalar = numel(prhs[i]) == 1;
+        step[i] = scalar ? 0 : 1;
+        if (scalar)
+            continue;
+        if (!shape)
+            shape = prhs[i];
+        else if (!same_size(shape, prhs[i])) {
+            mexErrMsgTxt(MSG_SIZES);
+            return;
+        }
     }
-    const double nu = mxGetScalar(prhs[1]);
-    const double sigma = mxGetScalar(prhs[2]);
+    if (!shape)
+        shape = prhs[0];
     /* Y is made before the call so the results go straight into it; on a
      * failure it is never handed out, and the host frees it with the rest
      * of the call's arrays. */
-    mxArray *y = mxCreateDoubleMatrix(mxGetM(p), mxGetN(p), mxREAL);
-    const std::size_t n = static_cast<std::size_t>(mxGetM(p)) *
-                          static_cast<std::size_t>(mxGetN(p));
-    if (!rice_quantiles(mxGetPr(p), n, nu, sigma, mxGetPr(y))) {
+    mxArray *y = mxCreateDoubleMatrix(mxGetM(shape), mxGetN(shape), mxREAL);
+    if (!rice_quantiles_each(mxGetPr(prhs[0]), step[0], mxGetPr(prhs[1]), step[1],
+                             mxGetPr(prhs[2]), step[2], numel(shape), mxGetPr(y))) {
         mexErrMsgTxt(MSG_NO_MEMORY);
         return;
     }

@@ -48,4 +48,21 @@ double rice_quantile(double p, double nu, double sigma) noexcept;
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
                     double *y) noexcept;
 
+/* y[k] = rice_quantile(p[k p_step], nu[k nu_step], sigma[k sigma_step])
+ * for k < n, bit for bit, for any order of the elements: a step of 0
+ * reads one value for every k (a scalar), 1 an array.  y may not overlap
+ * the inputs.  Returns false only when it cannot get its working memory
+ * (y is then unspecified); n = 0 writes nothing and returns true.  The
+ * elements with the same |nu| and |sigma| share one rice_quantiles walk;
+ * the memory is O(n) plus a table of 1 MiB for each walk under way, none
+ * of it kept between calls.  A call of at least 256 elements and two such
+ * groups or more spreads the groups over the machine's hardware threads,
+ * at most TESSARY_NUM_THREADS of them when that environment variable is a
+ * number of at least 1 (1: the caller's thread alone), and joins them
+ * before it returns; the results do not depend on the number of threads,
+ * and a thread that cannot be started leaves its share to the others. */
+bool rice_quantiles_each(const double *p, std::size_t p_step, const double *nu,
+                         std::size_t nu_step, const double *sigma, std::size_t sigma_step,
+                         std::size_t n, double *y) noexcept;
+
 #endif

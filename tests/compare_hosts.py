@@ -5,20 +5,28 @@ the same bytes: the same messages, the same sizes and bit-identical
 results.  Also checks each line's "# expect" note against the native
 results.  --function names the module (tessary unless given); with
 --dirty-truths the Windows host returns its truth values with garbage above
-their low byte.
+their low byte.  With --thread-counts N..., the other host runs once with
+TESSARY_NUM_THREADS unset and once with it set to each N, and must give the
+native bytes (TESSARY_NUM_THREADS unset there) every time.
 
   compare_hosts.py --native HOST --cases FILE [--function NAME] [--dirty-truths]
-                   --wine WINE MATLAB_EXE
-  compare_hosts.py --native HOST --cases FILE [--function NAME] --octave OCTAVE MODULE_DIR
+                   [--thread-counts N...] --wine WINE MATLAB_EXE
+  compare_hosts.py --native HOST --cases FILE [--function NAME] [--thread-counts N...]
+                   --octave OCTAVE MODULE_DIR
 """
 import argparse
 import os
 import struct
 import subprocess
 import sys
+import tempfile
 
 MSG_INPUTS = b"Sao necessarias 3 variaves de entrada."
 MSG_NOT_REAL_DOUBLE = b"O argumento p deve ser uma matriz real de doubles."
+MSG_NU = b"O argumento nu deve ser uma matriz real de doubles."
+MSG_SIGMA = b"O argumento sigma deve ser uma matriz real de doubles."
+MSG_SIZES = b"Os argumentos devem ter o mesmo tamanho ou ser escalares."
+THREADS_VAR = "TESSARY_NUM_THREADS"
 MSG_OUTPUTS = {"wine": b"\xc9 necessario 1 variavel de saida.",
                "octave": b"\xc3\x89 necessario 1 variavel de saida."}
 
@@ -65,7 +73,15 @@ def octave_input(word):
     return OCTAVE_CLASSES[cls].format(x=x)
 
 
-def octave_lines(octave, setup, function, calls):
+def with_threads(count):
+    """The environment with TESSARY_NUM_THREADS set to count, or unset."""
+    env = {k: v for k, v in os.environ.items() if k != THREADS_VAR}
+    if count is not None:
+        env[THREADS_VAR] = count
+    return env
+
+
+def octave_lines(octave, setup, function, calls, env=None):
     """Each call made in Octave after the statements setup (which put the
     function on the path), printed in the host's line format."""
     script = [setup]
@@ -83,8 +99,14 @@ def octave_lines(octave, setup, function, calls):
             f"  m = uint8(regexprep(err.message, '^{function}: ', ''));\n"
             "  printf('error %d %s created=0\\n', numel(m), lower(reshape(dec2hex(m, 2)', 1, [])));\n"
             "end")
-    return run([octave, "--no-gui", "--norc", "--no-history", "--quiet", "--eval",
-                "\n".join(script)], "")
+    # From a file: the calls large enough for threads do not fit on a
+    # command line.
+    with tempfile.TemporaryDirectory(prefix="compare-hosts-") as d:
+        path = os.path.join(d, "calls.m")
+        with open(path, "w") as f:
+            f.write("\n".join(script) + "\n")
+        return run([octave, "--no-gui", "--norc", "--no-history", "--quiet", path], "",
+                   env=env)
 
 
 def error_words(message):
@@ -92,8 +114,9 @@ def error_words(message):
 
 
 def check_expectations(case_lines, native, msg_outputs):
-    """Each "# expect" note: inputs / outputs / p (the message for the input
-    count, the output count, or a P that is not a real double matrix), nan
+    """Each "# expect" note: inputs / outputs / p / nu / sigma (the message
+    for the input count, the output count, or a P, NU or SIGMA that is not a
+    real double array), sizes (the message for sizes that disagree), nan
     (every element NaN), near V (a 1-by-1 result within 6e-5 of V), size
     RxC (a result of that size)."""
     bad = []
@@ -108,8 +131,10 @@ def check_expectations(case_lines, native, msg_outputs):
             ok = word[:3] == error_words(MSG_INPUTS)
         elif exp[0] == "outputs":
             ok = word[:3] == error_words(msg_outputs)
-        elif exp[0] == "p":
-            ok = word[:3] == error_words(MSG_NOT_REAL_DOUBLE)
+        elif exp[0] in ("p", "nu", "sigma", "sizes"):
+            want = {"p": MSG_NOT_REAL_DOUBLE, "nu": MSG_NU, "sigma": MSG_SIGMA,
+                    "sizes": MSG_SIZES}[exp[0]]
+            ok = word[:3] == error_words(want)
         elif exp[0] == "nan":
             ok = word[0] == "ok" and all(v != v for v in values)
         elif exp[0] == "size":
@@ -123,11 +148,11 @@ def check_expectations(case_lines, native, msg_outputs):
 
 def read_cases(path, native_host):
     """The call lines of a case file, their hex form, and the native host's
-    line for each."""
+    line for each (TESSARY_NUM_THREADS unset)."""
     with open(path) as f:
         case_lines = [l for l in f if l.split("#")[0].strip()]
     calls = run([native_host, "encode"], "".join(case_lines))
-    native = run([native_host], "\n".join(calls) + "\n")
+    native = run([native_host], "\n".join(calls) + "\n", env=with_threads(None))
     return case_lines, calls, native
 
 
@@ -156,25 +181,33 @@ def main():
     ap.add_argument("--cases", required=True)
     ap.add_argument("--function", default="tessary")
     ap.add_argument("--dirty-truths", action="store_true")
+    ap.add_argument("--thread-counts", nargs="+", default=[])
     ap.add_argument("--wine", nargs=2, metavar=("WINE", "MATLAB_EXE"))
     ap.add_argument("--octave", nargs=2, metavar=("OCTAVE", "MODULE_DIR"))
     a = ap.parse_args()
 
     case_lines, calls, native = read_cases(a.cases, a.native)
-    if a.wine:
-        wine, exe = a.wine
-        kind = "wine"
-        dirty = ["--dirty-truths"] if a.dirty_truths else []
-        dll = os.path.join(os.path.dirname(exe), a.function + ".dll")
-        other = run([wine, exe, *dirty, dll],
-                    "\n".join(calls) + "\n", cwd=os.path.dirname(exe))
-    else:
-        kind = "octave"
-        other = octave_lines(a.octave[0], f"addpath('{a.octave[1]}');", a.function, calls)
-    bad = differences(case_lines, calls, native, other, kind)
+    bad = []
+    for count in [None, *a.thread_counts]:
+        env = with_threads(count)
+        if a.wine:
+            wine, exe = a.wine
+            kind = "wine"
+            dirty = ["--dirty-truths"] if a.dirty_truths else []
+            dll = os.path.join(os.path.dirname(exe), a.function + ".dll")
+            other = run([wine, exe, *dirty, dll],
+                        "\n".join(calls) + "\n", cwd=os.path.dirname(exe), env=env)
+        else:
+            kind = "octave"
+            other = octave_lines(a.octave[0], f"addpath('{a.octave[1]}');", a.function, calls,
+                                 env)
+        label = f"{THREADS_VAR}={count}: " if count is not None else ""
+        bad += [label + b for b in differences(case_lines, calls, native, other, kind)]
     for b in bad:
         print(b)
-    print(f"{len(calls)} calls compared, {len(bad)} differences")
+    runs = 1 + len(a.thread_counts)
+    print(f"{len(calls)} calls compared in {runs} run{'s' if runs > 1 else ''}, "
+          f"{len(bad)} differences")
     return 1 if bad else 0
 
 

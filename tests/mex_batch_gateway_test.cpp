@@ -1,6 +1,8 @@
 // Tests for the tessary_batch gateway through the in-process test host:
-// argument counts and their messages, P refused for each class it must not
-// be, the size and elements of Y, and a failure of the core's working
+// argument counts and their messages, P, NU and SIGMA each refused for each
+// class it must not be, sizes that do not agree, the size and elements of
+// Y for every combination of scalar and array arguments, the same results
+// under each TESSARY_NUM_THREADS, and a failure of the core's working
 // memory.  The class checks run with the host's truth-valued calls both
 // clean and with garbage above their low byte.
 #include "bits.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -20,6 +23,9 @@ namespace {
 const std::string MSG_INPUTS = "Sao necessarias 3 variaves de entrada.";
 const std::string MSG_OUTPUTS = "\xC9 necessario 1 variavel de saida.";
 const std::string MSG_NOT_REAL_DOUBLE = "O argumento p deve ser uma matriz real de doubles.";
+const std::string MSG_NU = "O argumento nu deve ser uma matriz real de doubles.";
+const std::string MSG_SIGMA = "O argumento sigma deve ser uma matriz real de doubles.";
+const std::string MSG_SIZES = "Os argumentos devem ter o mesmo tamanho ou ser escalares.";
 const std::string MSG_NO_MEMORY = "Memoria insuficiente.";
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -63,6 +69,16 @@ host_result call(int nlhs, int nrhs, const Array &p, double nu = 2, double sigma
     host_call_arrays(mexFunction, nlhs, nrhs, in, &r);
     return r;
 }
+
+// A call with three arrays.
+host_result call3(const Array &p, const Array &nu, const Array &sigma, int nlhs = 1) {
+    const host_input in[3] = {p.input(), nu.input(), sigma.input()};
+    host_result r;
+    host_call_arrays(mexFunction, nlhs, 3, in, &r);
+    return r;
+}
+
+const Array SCALAR(HOST_DOUBLE, {1, 1});
 
 std::string message(const host_result &r) { return std::string(r.message, r.message_length); }
 
@@ -196,6 +212,189 @@ TEST_F(BatchGateway, MemoryFailure) {
     const Array empty(HOST_DOUBLE, {0, 3});
     scratch_fail_after(0);
     expect_quantiles(call(1, 3, empty), empty, 0, 3, 2, 1);
+}
+
+// A NU or SIGMA that is not a real, full double array, each with its own
+// message, before any array is made; P is checked first, then NU, then
+// SIGMA, and a class comes before a size, with the host's truths clean
+// and dirty.
+TEST_F(BatchGateway, RefusesParametersOfOtherClasses) {
+    const Array bad[] = {
+        Array(HOST_DOUBLE, {1, 1}, true), Array(HOST_DOUBLE, {2, 3}, false, true),
+        Array(HOST_SINGLE, {1, 1}),       Array(HOST_INT32, {2, 3}),
+        Array(HOST_UINT8, {1, 1}),        Array(HOST_CHAR, {1, 5}),
+        Array(HOST_LOGICAL, {1, 1}),      Array(HOST_CELL, {1, 1}),
+        Array(HOST_STRUCT, {1, 1}),       Array(HOST_SINGLE, {0, 0}),
+    };
+    const Array odd(HOST_DOUBLE, {4, 5}); // a size GOOD_P does not share
+    for (bool dirty : {false, true}) {
+        host_set_dirty_truths(dirty);
+        for (const Array &b : bad) {
+            SCOPED_TRACE(testing::Message() << "class " << b.cls << " complex " << b.complex
+                                            << " sparse " << b.sparse << " dirty " << dirty);
+            struct Case { const Array *p, *nu, *sigma; const std::string *message; };
+            const Case cases[] = {
+                {&GOOD_P, &b, &SCALAR, &MSG_NU},     {&GOOD_P, &SCALAR, &b, &MSG_SIGMA},
+                {&GOOD_P, &b, &b, &MSG_NU},          {&b, &b, &b, &MSG_NOT_REAL_DOUBLE},
+                {&b, &SCALAR, &b, &MSG_NOT_REAL_DOUBLE}, {&GOOD_P, &b, &odd, &MSG_NU},
+                {&GOOD_P, &odd, &b, &MSG_SIGMA},     {&odd, &GOOD_P, &b, &MSG_SIGMA},
+            };
+            for (const Case &c : cases) {
+                const host_result r = call3(*c.p, *c.nu, *c.sigma);
+                ASSERT_TRUE(r.failed);
+                EXPECT_EQ(message(r), *c.message);
+                EXPECT_EQ(r.arrays_created, 0);
+                EXPECT_EQ(r.outputs[0], nullptr);
+            }
+        }
+    }
+    // The counts still come first.
+    const host_result r = call3(GOOD_P, bad[0], bad[0], 0);
+    EXPECT_EQ(message(r), MSG_OUTPUTS);
+}
+
+// Sizes that do not agree, N-d ones among them (the same M and the same
+// product of the other dimensions is not enough), and the sizes that do,
+// trailing singleton dimensions aside; one element is a scalar whatever
+// its dimensions, and an empty array is not.
+TEST_F(BatchGateway, Sizes) {
+    struct Case { std::vector<int> p, nu, sigma; int rows, cols; }; // rows -1: refused
+    const Case cases[] = {
+        {{2, 3}, {3, 2}, {1, 1}, -1, 0},       {{2, 3}, {1, 1}, {2, 2}, -1, 0},
+        {{1, 1}, {1, 4}, {4, 1}, -1, 0},       {{2, 3}, {2, 3}, {3, 2}, -1, 0},
+        {{2, 3, 4}, {2, 12}, {1, 1}, -1, 0},   {{2, 12}, {1, 1}, {2, 3, 4}, -1, 0},
+        {{2, 3, 4}, {2, 3, 4, 2}, {1, 1}, -1, 0}, {{2, 3, 4}, {2, 4, 3}, {1, 1}, -1, 0},
+        {{0, 3}, {1, 1}, {0, 0}, -1, 0},       {{0, 0}, {0, 3}, {1, 1}, -1, 0},
+        {{1, 1}, {0, 0}, {1, 0}, -1, 0},       {{1, 3}, {1, 3}, {1, 3, 2}, -1, 0},
+        {{1, 1}, {1, 1}, {1, 1}, 1, 1},        {{1, 1}, {1, 1, 1}, {1, 1, 1, 1}, 1, 1},
+        {{2, 3}, {2, 3}, {2, 3}, 2, 3},        {{1, 1}, {2, 3}, {1, 1}, 2, 3},
+        {{1, 1}, {1, 1}, {3, 2}, 3, 2},        {{1, 5}, {1, 1}, {1, 5}, 1, 5},
+        {{5, 1}, {5, 1}, {1, 1}, 5, 1},        {{1, 1}, {0, 3}, {1, 1}, 0, 3},
+        {{0, 0}, {1, 1}, {0, 0}, 0, 0},        {{1, 1}, {1, 1}, {3, 0}, 3, 0},
+        {{2, 3, 4}, {2, 3, 4}, {1, 1}, 2, 12}, {{1, 1}, {2, 3, 4}, {2, 3, 4}, 2, 12},
+        {{2, 3, 1}, {2, 3}, {1, 1}, 2, 3},     {{2, 3}, {2, 3, 1, 1}, {2, 3, 1}, 2, 3},
+        {{2, 0, 4}, {1, 1}, {2, 0, 4}, 2, 0},  {{1, 1, 3}, {1, 1, 3}, {1, 1}, 1, 3},
+        {{3, 2, 2, 2}, {1, 1}, {3, 2, 2, 2}, 3, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case with rows " << c.rows << " cols " << c.cols
+                                        << ", p of " << c.p.size() << " dims, nu of "
+                                        << c.nu.size() << ", sigma of " << c.sigma.size());
+        const Array p(HOST_DOUBLE, c.p), nu(HOST_DOUBLE, c.nu), sigma(HOST_DOUBLE, c.sigma);
+        const host_result r = call3(p, nu, sigma);
+        if (c.rows < 0) {
+            ASSERT_TRUE(r.failed);
+            EXPECT_EQ(message(r), MSG_SIZES);
+            EXPECT_EQ(r.arrays_created, 0);
+            EXPECT_EQ(r.outputs[0], nullptr);
+            continue;
+        }
+        ASSERT_FALSE(r.failed) << message(r);
+        EXPECT_EQ(host_rows(r.outputs[0]), c.rows);
+        EXPECT_EQ(host_cols(r.outputs[0]), c.cols);
+    }
+}
+
+// Values for the elements: levels and parameters with NaN, +-Inf, zeros
+// of both signs, negative values and repeats.
+const std::vector<double> P_VALUES = {0.5, 0.1, NaN, Inf, -Inf, 0, -0.0, 1, 0.99, 1e-300, 0.5, 2};
+const std::vector<double> NU_VALUES = {2, -2, 0, -0.0, NaN, Inf, -Inf, 10, 1, 2, 0.5, -1};
+const std::vector<double> SIGMA_VALUES = {1, -1, 0.5, 0, -0.0, NaN, Inf, -Inf, 2, 1, 0.3, 3};
+
+// Every combination of scalar and array arguments, at each of the values
+// above for the scalars, for arrays 1xN, Nx1, MxN and N-d: each element
+// rice_quantile of its own arguments, bit for bit.
+TEST_F(BatchGateway, EveryCombination) {
+    const std::vector<std::vector<int>> shapes = {{1, 12}, {12, 1}, {3, 4}, {2, 3, 2}};
+    for (const std::vector<int> &dims : shapes) {
+        const int rows = dims[0], cols = 12 / dims[0];
+        for (int mask = 0; mask < 8; mask++) {
+            for (std::size_t pick = 0; pick < P_VALUES.size(); pick++) {
+                const bool ps = mask & 1, ns = mask & 2, ss = mask & 4;
+                if (pick > 0 && !ps && !ns && !ss)
+                    continue;
+                const Array p = ps ? Array({1, 1}, {P_VALUES[pick]}) : Array(dims, P_VALUES);
+                const Array nu = ns ? Array({1, 1}, {NU_VALUES[pick]}) : Array(dims, NU_VALUES);
+                const Array sigma =
+                    ss ? Array({1, 1}, {SIGMA_VALUES[pick]}) : Array(dims, SIGMA_VALUES);
+                SCOPED_TRACE(testing::Message() << "mask " << mask << " pick " << pick << " dims "
+                                                << dims.size());
+                const host_result r = call3(p, nu, sigma);
+                ASSERT_FALSE(r.failed) << message(r);
+                const int want_rows = mask == 7 ? 1 : rows, want_cols = mask == 7 ? 1 : cols;
+                EXPECT_EQ(host_rows(r.outputs[0]), want_rows);
+                EXPECT_EQ(host_cols(r.outputs[0]), want_cols);
+                const double *y = mxGetPr(r.outputs[0]);
+                for (int k = 0; k < want_rows * want_cols; k++) {
+                    const double want = rice_quantile(p.values[ps ? 0 : k], nu.values[ns ? 0 : k],
+                                                      sigma.values[ss ? 0 : k]);
+                    EXPECT_TRUE(same_bits(y[k], want)) << "element " << k;
+                }
+            }
+        }
+    }
+}
+
+// A call big enough for threads, with many groups: the same bits with
+// TESSARY_NUM_THREADS 1, 2, 7, unset and ignored, as rice_quantile gives
+// element by element.
+TEST_F(BatchGateway, SameResultsForAnyThreadCount) {
+    const int rows = 40, cols = 30;
+    std::vector<double> pv, nuv;
+    for (int k = 0; k < rows * cols; k++) {
+        pv.push_back(P_VALUES[k % P_VALUES.size()] == 2 ? 0.05 * (k % 19) : P_VALUES[k % 12]);
+        nuv.push_back(0.05 * (k % 97) * (k % 2 ? 1 : -1));
+    }
+    const Array p({rows, cols}, pv), nu({rows, cols}, nuv), sigma({1, 1}, {0.7});
+    std::vector<double> want;
+    for (int k = 0; k < rows * cols; k++)
+        want.push_back(rice_quantile(pv[k], nuv[k], 0.7));
+    for (const char *threads : {"1", "2", "7", static_cast<const char *>(nullptr), "x"}) {
+        SCOPED_TRACE(testing::Message() << "TESSARY_NUM_THREADS " << (threads ? threads : "unset"));
+        if (threads)
+            setenv("TESSARY_NUM_THREADS", threads, 1);
+        else
+            unsetenv("TESSARY_NUM_THREADS");
+        const host_result r = call3(p, nu, sigma);
+        ASSERT_FALSE(r.failed) << message(r);
+        const double *y = mxGetPr(r.outputs[0]);
+        for (int k = 0; k < rows * cols; k++)
+            ASSERT_TRUE(same_bits(y[k], want[k])) << "element " << k;
+    }
+    unsetenv("TESSARY_NUM_THREADS");
+}
+
+// Per-element parameters with the core's memory refused at each request in
+// turn: the message, no output, nothing left allocated.
+TEST_F(BatchGateway, MemoryFailureWithArrays) {
+    std::vector<double> nuv;
+    for (int k = 0; k < 600; k++)
+        nuv.push_back(0.5 * (k % 7));
+    const Array p(HOST_DOUBLE, {20, 30}), nu({20, 30}, nuv), sigma({1, 1}, {1});
+    for (const char *threads : {"1", "4"}) {
+        setenv("TESSARY_NUM_THREADS", threads, 1);
+        int granted = 0;
+        for (;; granted++) {
+            ASSERT_LT(granted, 1000) << "the call never got its memory";
+            scratch_fail_after(granted);
+            const host_result r = call3(p, nu, sigma);
+            const bool refused = scratch_requests() > granted;
+            EXPECT_EQ(scratch_outstanding(), 0);
+            if (!refused) {
+                ASSERT_FALSE(r.failed) << message(r);
+                const double *y = mxGetPr(r.outputs[0]);
+                for (int k = 0; k < 600; k++)
+                    EXPECT_TRUE(same_bits(y[k], rice_quantile(p.values[k], nuv[k], 1)));
+                break;
+            }
+            ASSERT_TRUE(r.failed) << "granted " << granted;
+            EXPECT_EQ(message(r), MSG_NO_MEMORY);
+            EXPECT_EQ(r.outputs[0], nullptr);
+        }
+        // The entries, the buffer, the groups and a table for each of 7.
+        EXPECT_EQ(granted, 10) << threads << " threads";
+    }
+    unsetenv("TESSARY_NUM_THREADS");
 }
 
 } // namespace

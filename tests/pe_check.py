@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the PE tables of a built module, tessary.dll or tessary_batch.dll:
-its one export, its imports from matlab.exe, the DLLs it depends on, and
-its resources.
+its one export, its imports from matlab.exe, the DLLs it depends on, the
+thread calls it imports from KERNEL32.dll, and its resources.
 
   pe_check.py --objdump OBJDUMP --windres WINDRES MODULE.dll
 """
@@ -11,14 +11,26 @@ import re
 import subprocess
 import sys
 
-# Each module's imports from matlab.exe, exactly.
-SCALAR_CALLS = {"mexErrMsgTxt", "mxGetPr", "mxGetScalar", "mxCreateDoubleMatrix"}
+# Each module's imports from matlab.exe, exactly.  tessary_batch reads
+# its three arrays through mxGetPr, so it needs no mxGetScalar, and
+# compares their sizes dimension by dimension.
 HOST_CALLS = {
-    "tessary.dll": SCALAR_CALLS,
-    "tessary_batch.dll": SCALAR_CALLS | {"mxGetM", "mxGetN", "mxIsDouble", "mxIsComplex",
-                                         "mxIsSparse"},
+    "tessary.dll": {"mexErrMsgTxt", "mxGetPr", "mxGetScalar", "mxCreateDoubleMatrix"},
+    "tessary_batch.dll": {"mexErrMsgTxt", "mxGetPr", "mxCreateDoubleMatrix", "mxGetM",
+                          "mxGetN", "mxIsDouble", "mxIsComplex", "mxIsSparse",
+                          "mxGetNumberOfDimensions", "mxGetDimensions"},
 }
 ALLOWED_DLLS = {"matlab.exe", "kernel32.dll", "msvcrt.dll"}
+# The calls that start threads, from any DLL.  tessary_batch starts its
+# threads with KERNEL32's CreateThread, joins them with WaitForSingleObject
+# and counts the processors with GetSystemInfo; tessary starts none.
+THREAD_STARTS = {"CreateThread", "CreateRemoteThread", "CreateRemoteThreadEx",
+                 "_beginthread", "_beginthreadex", "QueueUserWorkItem",
+                 "CreateThreadpoolWork", "TrySubmitThreadpoolCallback"}
+THREAD_CALLS = {
+    "tessary.dll": set(),
+    "tessary_batch.dll": {"CreateThread", "WaitForSingleObject", "GetSystemInfo"},
+}
 
 
 def main():
@@ -57,6 +69,11 @@ def main():
         bad.append(f"depends on other DLLs: {sorted(others)}")
     if not {"kernel32.dll", "msvcrt.dll"} <= {n.lower() for n in imports}:
         bad.append(f"DLLs: {sorted(imports)}")
+    kernel32 = set().union(*(f for n, f in imports.items() if n.lower() == "kernel32.dll"))
+    starts = set().union(*imports.values()) & THREAD_STARTS
+    if starts - THREAD_CALLS[module] or not THREAD_CALLS[module] <= kernel32:
+        bad.append(f"thread calls: starts {sorted(starts)}, from KERNEL32.dll "
+                   f"{sorted(kernel32 & (THREAD_STARTS | THREAD_CALLS[module]))}")
 
     # Resources, decompiled: one string table, language 0x0409, two entries.
     rc = subprocess.run([a.windres, "-i", a.dll, "-O", "rc"], capture_output=True,

@@ -6,7 +6,9 @@
 #   test  installs what is missing, builds the native, Windows and Octave
 #         modules and runs every test; then builds the tests once more with
 #         clang under AddressSanitizer and UBSan, with the fuzz harnesses,
-#         and runs them (each fuzzer for TESSARY_FUZZ_SECONDS, 60).
+#         and runs them (each fuzzer for TESSARY_FUZZ_SECONDS, 60); and
+#         builds the tests of rice_quantiles_each and of the tessary_batch
+#         gateway with clang under ThreadSanitizer and runs them.
 #
 # Meant for Debian 12, run as root (or with sudo available).  Packages that
 # are already installed are not installed again, so it is safe to re-run.
@@ -22,7 +24,7 @@ demo_packages=(g++ make cmake octave liboctave-dev)
 test_packages=(
   "${demo_packages[@]}" python3 python3-mpmath libgtest-dev libbenchmark-dev libboost-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-  clang libclang-rt-14-dev gnuplot-nox fonts-freefont-otf
+  clang libclang-rt-14-dev gnuplot-nox fonts-freefont-otf octave-image
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -65,6 +67,14 @@ case "$mode" in
       -DTESSARY_WINDOWS=OFF -DTESSARY_OCTAVE=OFF -DTESSARY_BENCH=OFF
     cmake --build "$build/sanitize" -j "$jobs"
     ctest --test-dir "$build/sanitize" -j "$jobs" --output-on-failure --timeout 600
+    # The threaded calls under ThreadSanitizer: only the two test programs
+    # that make them, in a build of their own.
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTESSARY_TSAN=ON -DTESSARY_WINDOWS=OFF -DTESSARY_OCTAVE=OFF -DTESSARY_BENCH=OFF
+    cmake --build "$build/tsan" -j "$jobs" --target rice_quantiles_each_tests mex_batch_gateway_tests
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      ctest --test-dir "$build/tsan" -j "$jobs" --output-on-failure --timeout 600 \
+      --no-tests=error -R '^(QuantilesEach|BatchGateway)\.'
     ;;
   *)
     echo "usage: $0 demo|test" >&2

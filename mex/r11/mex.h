@@ -37,6 +37,11 @@ double *mxGetPr(const mxArray *pa);
 int mxGetM(const mxArray *pa);
 int mxGetN(const mxArray *pa);
 
+/* The number of dimensions of an array, at least 2, and the dimensions
+ * themselves, that many of them, owned by the array. */
+int mxGetNumberOfDimensions(const mxArray *pa);
+const int *mxGetDimensions(const mxArray *pa);
+
 /* Class and storage tests.  The host returns the answer in the low byte of
  * the return register and need not clear the bits above it, so these are
  * read as a one-byte bool, never as an int.  A complex or sparse double

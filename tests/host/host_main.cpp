@@ -16,7 +16,9 @@
  *
  * "host_main encode" instead turns lines of decimal inputs "nlhs x1 ..."
  * (the values of arrays decimal too) into the hex form (native build only,
- * where strtod is exact).  Lines that are empty or start with # are
+ * where strtod is exact).  There an array's VALUES may also be A..B, the
+ * numel values A + (B - A) k / (numel - 1), k = 0, 1, ..., for calls too
+ * large to write out.  Lines that are empty or start with # are
  * skipped, and # ends a line.  "--dirty-truths" before anything else makes
  * the truth-valued calls return garbage above their low byte.
  *
@@ -148,6 +150,22 @@ void put_input(const char *word) {
         return;
     }
     std::fwrite(word, 1, static_cast<std::size_t>(values + 1 - word), stdout);
+    if (const char *dots = std::strstr(values + 1, "..")) {
+        long numel = 1;
+        for (const char *d = std::strchr(word, ':') + 1; d < values; d = std::strchr(d, 'x') + 1) {
+            numel *= std::atol(d);
+            if (!std::strchr(d, 'x') || std::strchr(d, 'x') > values)
+                break;
+        }
+        const double a = decimal(values + 1), b = decimal(dots + 2);
+        for (long k = 0; k < numel; k++) {
+            if (k > 0)
+                std::fputc(',', stdout);
+            put_hex64(bits_of(numel == 1 ? a : a + (b - a) * static_cast<double>(k) /
+                                                       static_cast<double>(numel - 1)));
+        }
+        return;
+    }
     const char *v = values + 1;
     for (bool first = true; *v; first = false) {
         const std::size_t len = std::strcspn(v, ",");

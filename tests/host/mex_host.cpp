@@ -64,6 +64,10 @@ HOST_EXPORT int mxGetN(const mxArray *pa) {
     return n;
 }
 
+HOST_EXPORT int mxGetNumberOfDimensions(const mxArray *pa) { return pa->ndims; }
+
+HOST_EXPORT const int *mxGetDimensions(const mxArray *pa) { return pa->dims; }
+
 void host_call_arrays(mex_entry entry, int nlhs, int nrhs, const host_input *inputs,
                       host_result *result) {
     std::memset(result, 0, sizeof *result);
