@@ -3,7 +3,8 @@
 that the closed form's bound rests on (rice/crossing/rice_closed_form.cpp):
 
 - the Euler-Maclaurin coefficients B_2m/(2m)! for m = 1, 2, 3 and the
-  remainder's |B_8|/8!, and the remainder's factor R_EM;
+  remainder's |B_8|/8! (twice it bounds |P_8 - B_8|/8!), and the
+  remainder's factor R_EM;
 - int_0^inf |He_9(t)| e^(-t^2/2) dt against its Cauchy-Schwarz bound 755.0;
 - the derivatives g^(2m-1) = -s2^-m He_2m(t) e^(-t^2/2) of the Rayleigh
   density g(x) = (x/s2) e^(-x^2/(2 s2)), t = x/sqrt(s2);
@@ -22,7 +23,7 @@ import mpmath as mp
 mp.mp.dps = 40
 C = mp.mpf(0.01)  # the double 0.01, exactly
 U = mp.mpf(2) ** -53
-R_EM = mp.mpf("6.25e-4")
+R_EM = mp.mpf("1.25e-3")
 failures = []
 
 
@@ -50,7 +51,8 @@ check(close(b8, mp.mpf(1) / 1209600), "|B_8|/8! = 1/1209600")
 he9 = mp.quad(lambda t: abs(he(9, t)) * mp.exp(-t * t / 2), [0, 0.7, 1.5, 2.3, 3.2, 4.5, 7, mp.inf])
 cs = mp.sqrt(mp.sqrt(mp.pi / 2) ** 2 * mp.factorial(9))
 check(he9 <= cs <= mp.mpf("755.0"), f"int |He_9| e^(-t^2/2) = {mp.nstr(he9, 6)} <= {mp.nstr(cs, 6)} <= 755.0")
-check(mp.mpf("755.0") * b8 < R_EM, f"R_EM: 755.0/1209600 = {mp.nstr(755 * b8, 6)} < 6.25e-4")
+check(2 * mp.mpf("755.0") * b8 < R_EM,
+      f"R_EM: 2 * 755.0/1209600 = {mp.nstr(2 * 755 * b8, 6)} < 1.25e-3")
 
 derivatives_ok = True
 for s2 in (mp.mpf("0.25"), mp.mpf(3), mp.mpf(1000)):

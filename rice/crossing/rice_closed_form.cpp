@@ -15,6 +15,7 @@
  *   evaluated: the cost does not grow with sigma.
  *
  * Special cases (undecided, outside: the next way decides):
+ *   a rounding mode other than to nearest
  *   nu != 0, p not in (0, 1), s2 outside [S2_MIN, S2_MAX]
  *   the candidate k above K_MAX, or T = kc/sigma above T_MAX
  * Undecided (not outside): p within E_k of A_k at the candidate, or the
@@ -22,9 +23,11 @@
  * No answer: p above A_k + E_k at k_top, the last k with T <= T_MAX,
  *   where the sum has settled (below).
  *
- * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53)
- *   and no flush of subnormals in the caller's mode (the cascade checks
- *   the mode before it asks this way); exp has relative error at most
+ * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53):
+ *   in any other rounding mode the closed form stands aside (outside), as
+ *   the grid's jump and the bound assume nearest; a flush of subnormals
+ *   changes nothing, as every value it forms or models is normal (step 1);
+ *   exp has relative error at most
  *   2^-44 where its result is normal: glibc's is within 1 ulp, and
  *   mingw-w64's x87 exp is allowed 64 ulps, whatever the x87 precision
  *   the host left.
@@ -42,7 +45,7 @@
  *    (th is formed from the computed T^2, within 4.01 u of T^2: the 2.001
  *    in place of 2.0001 covers that),
  *    and e^-a >= e^-451 keeps every factor normal for s2 <= 2^60 and
- *    d >= 0.01 (the term is above 1e-215).  With th = the bound at a*_max:
+ *    d >= 0.01 (the term is above 1e-218).  With th = the bound at a*_max:
  *      |sum_j t_j - T_k| <= th T_k,  T_k = sum_{j <= k} c g(d_j).
  * 2. The sum's rounding.  S_j = fl(t_j + S_(j-1)) errs by at most
  *    u/(1 - u) S_j, S_1 = t_1 is exact, and S_j <= S_k (the terms are not
@@ -58,10 +61,13 @@
  *      |T_k - G_k| <= D_k = 0.5001 u (c^2/s2) k (k + 1)(k + 2)/3,
  *    G_k = sum_{j <= k} c g(j c), with sum_j j (j + 1) = k(k + 1)(k + 2)/3.
  * 4. Euler-Maclaurin.  For f(y) = c g(c y) on [0, k] (f(0) = 0), with
- *    X = k c, w = c^2/s2, T^2 = X^2/s2, E = e^(-T^2/2) and M = 4:
+ *    X = k c, w = c^2/s2, T^2 = X^2/s2, E = e^(-T^2/2):
  *      G_k = int_0^X g + (c/2) g(X)
  *            + sum_{m=1..3} B_2m/(2m)! c^2m (g^(2m-1)(X) - g^(2m-1)(0)) + R,
- *      |R| <= |B_8|/8! c^8 int_0^inf |g^(8)|.
+ *    where the remainder after the m = 3 term is
+ *    R = -int_0^k f^(8)(y) (P_8(y) - B_8)/8! dy, P_8 the periodic Bernoulli
+ *    polynomial, |P_8| <= |B_8|, so |P_8 - B_8| <= 2 |B_8| and
+ *      |R| <= 2 |B_8|/8! c^8 int_0^inf |g^(8)|.
  *    g = -phi' with phi = e^(-x^2/(2 s2)), so g^(n) = (-1)^n
  *    s2^(-(n+1)/2) He_(n+1)(t) phi (probabilists' Hermite), and
  *    g^(2m-1) = -s2^-m He_2m(t) phi, He_2m(0) = (-1)^m (2m - 1)!!.  So
@@ -72,7 +78,7 @@
  *    and int_0^inf |g^(8)| = s2^-4 int_0^inf |He_9(t)| e^(-t^2/2) dt
  *    <= s2^-4 sqrt(sqrt(pi/2) sqrt(pi/2) 9!) = 755.0 s2^-4 (Cauchy-Schwarz;
  *    the integral itself is 350.8), with |B_8|/8! = 1/1209600:
- *      |G_k - A_k| <= R_EM w^4,  R_EM = 755.0/1209600 < 6.25e-4.
+ *      |G_k - A_k| <= R_EM w^4,  R_EM = 2 * 755.0/1209600 < 1.25e-3.
  *    tools/closed_form_check.py checks these constants with mpmath.
  * 5. A_k in doubles.  X = fl(k c) (k < 2^53 exact), T^2 = fl(fl(X X)/s2)
  *    within 4.01 u, so E = exp(-T^2/2) errs by at most 2^-44 E (exp)
@@ -109,6 +115,7 @@
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
@@ -119,7 +126,7 @@ constexpr double U = 0x1p-53;
 /* The relative error allowed for exp where its result is normal. */
 constexpr double EXP_ERR = 0x1p-44;
 /* The domain in s2 = sigma^2: from s2 = 1/4 on, w = c^2/s2 <= 4.01e-4
- * keeps the Euler-Maclaurin remainder below 2e-17 (step 4); up to 2^60
+ * keeps the Euler-Maclaurin remainder below 4e-17 (step 4); up to 2^60
  * every term before T = 30 stays normal (step 1). */
 constexpr double S2_MIN = 0.25;
 constexpr double S2_MAX = 0x1p60;
@@ -136,7 +143,7 @@ constexpr double TH_PER_A = 2.001 * U;
 /* The drift bound's factor (step 3). */
 constexpr double DRIFT = 0.5001 * U / 3;
 /* The Euler-Maclaurin remainder's factor of w^4 (step 4). */
-constexpr double R_EM = 6.25e-4;
+constexpr double R_EM = 1.25e-3;
 /* The error of A_k formed in doubles (step 5). */
 constexpr double A_ERR = EXP_ERR + 16 * U;
 /* Covers the roundings of E_k itself, of the relative share's
@@ -209,7 +216,8 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
     const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
     const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
     const double s2 = sigma * sigma;
-    if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX))
+    if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX) ||
+        std::fegetround() != FE_TONEAREST)
         return outside;
 
     /* The first candidate: the integral's inverse, half a step back for
