@@ -100,6 +100,9 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         {"large sigma", 0, 20, MIXED},
         {"sorted", 2, 1, sorted_both_ways(join(MIXED, edges(2, 1)))},
         {"draws", 2, 1, draws(3000)},
+        // The bounded walk's table, past where every exact term is 0:
+        // levels above its last upper bound have no answer.
+        {"above the settled level", 2, 1, {0.5, 1 - 1e-5, 1 - 1e-7, 1 - EPS, 1 - EPS / 2, 0.3}},
         {"one", 3, 0.3, {0.5}},
         {"one NaN", 3, 0.3, {NaN}},
         {"high SNR nu 10", 10, 1, join(MIXED, edges(10, 1))},
@@ -157,21 +160,26 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
     }
 }
 
-// Which way the few levels of nu = 0 took: the closed form asks for no
-// working memory, the walk for its table (and, past the table, its index
-// of the levels).
-TEST(RiceQuantiles, FewLevelsOfNuZeroWithoutTheWalk) {
-    struct Way { double sigma; std::vector<double> p; int requests; };
+// Which way the levels took: the closed form (few levels of nu = 0) asks
+// for no working memory; the bounded walk's table for one block; where
+// that leaves a level undecided, the exact walk for its table (and, past
+// the table, its index of the levels).
+TEST(RiceQuantiles, WhichWayTheLevelsTook) {
+    struct Way { double nu, sigma; std::vector<double> p; int requests; };
     const Way ways[] = {
-        {100, draws(100), 0},                         // every level decided
-        {100, join(draws(20), edges(0, 100)), 2},     // the settled level is not
-        {1, draws(100), 1},                           // too many for a short walk
+        {0, 100, draws(100), 0},                      // every level decided
+        {0, 100, join(draws(20), edges(0, 100)), 3},  // the settled level is not
+        {0, 1, draws(100), 1},                        // too many for a short walk
+        {2, 1, draws(3000), 1},                       // the bounded table decides
+        {2, 1, join(draws(30), edges(2, 1)), 2},      // but not the settled level
     };
     for (const Way &w : ways) {
         std::vector<double> y(w.p.size());
         scratch_never_fail();
-        ASSERT_TRUE(rice_quantiles(w.p.data(), w.p.size(), 0, w.sigma, y.data()));
-        EXPECT_EQ(scratch_requests(), w.requests) << "sigma " << w.sigma;
+        ASSERT_TRUE(rice_quantiles(w.p.data(), w.p.size(), w.nu, w.sigma, y.data()));
+        EXPECT_EQ(scratch_requests(), w.requests) << "nu " << w.nu << ", sigma " << w.sigma;
+        for (std::size_t k = 0; k < w.p.size(); k++)
+            EXPECT_TRUE(same_bits(y[k], rice_quantile(w.p[k], w.nu, w.sigma))) << w.p[k];
     }
 }
 
@@ -187,9 +195,11 @@ TEST(RiceQuantiles, NoLevelsNoArrays) {
 // of the core's own could hold them.
 TEST(RiceQuantiles, MemoryRefused) {
     // A walk the table holds, and one past it (nu = 0, sigma = 300: about
-    // 1.8e5 points), which also asks for its index of the levels.
+    // 1.8e5 points), which also asks for its index of the levels; both
+    // after the bounded walk's table, which the settled level among the
+    // edges leaves undecided.
     struct Case { double nu, sigma; std::size_t draws; int requests; };
-    const Case cases[] = {{2, 1, 2000, 1}, {0, 300, 200, 2}};
+    const Case cases[] = {{2, 1, 2000, 2}, {0, 300, 200, 3}};
     for (const Case &c : cases) {
         const std::vector<double> p = join(join(MIXED, edges(c.nu, c.sigma)), draws(c.draws));
         const std::size_t n = p.size();

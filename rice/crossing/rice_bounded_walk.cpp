@@ -343,3 +343,44 @@ std::size_t rice_bounded_sums(double nu, double sigma, std::size_t n, double *po
     }
     return k;
 }
+
+std::size_t rice_crossing_bounded_table(double nu, double sigma, double until, std::size_t n,
+                                        double *points, double *lo, double *hi,
+                                        bool *settled) noexcept {
+    *settled = false;
+    if (n == 0 || !rice_cheap_domain(nu, sigma))
+        return 0;
+    bounded_walk w;
+    double d0;
+    if (!bounded_start(&w, &d0, nu, sigma, RICE_WALK_MAX) ||
+        (w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME) /* outside, or F3 throughout */
+        return 0;
+    points[0] = d0;
+    lo[0] = w.lo;
+    hi[0] = w.hi;
+    std::size_t k = 1;
+    const double x_zero = zero_from(w.q);
+    if (d0 > x_zero) {
+        *settled = true;
+        return k;
+    }
+    while (k < n && !(hi[k - 1] >= until)) {
+        rice_cheap_point fs[BLOCK];
+        bounded_block(w, fs);
+        for (int j = 0; j < BLOCK && k < n && !(hi[k - 1] >= until); j++) {
+            if (!(w.d < RICE_CHEAP_X_END))
+                return k;
+            const double d = w.d;
+            bounded_add(&w, fs[j]);
+            points[k] = d;
+            lo[k] = w.lo;
+            hi[k] = w.hi;
+            k++;
+            if (d > x_zero) { /* every later exact term is 0 */
+                *settled = true;
+                return k;
+            }
+        }
+    }
+    return k;
+}

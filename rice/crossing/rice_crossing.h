@@ -74,6 +74,18 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
 std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, std::size_t m,
                                          double nu, double sigma, double *y) noexcept;
 
+/* The bounded walk's sums as a table, rice_quantiles' way for many levels
+ * of a walk the table holds: from the first non-zero term d_1 on, the rows
+ * (d_k, L_k, U_k) with L_k <= S_k <= U_k, until the first row with
+ * U_k >= until, n rows, or the first row past the point from which every
+ * exact term is 0 (*settled: no sum, however far, exceeds that row's U_k).
+ * Returns how many rows it gave: 0 where the parameters lie outside the
+ * bounded walk's domain.  The level p is decided at row j, the first with
+ * U_j >= p, where L_j >= p, as the bounded walk decides it. */
+std::size_t rice_crossing_bounded_table(double nu, double sigma, double until, std::size_t n,
+                                        double *points, double *lo, double *hi,
+                                        bool *settled) noexcept;
+
 /* The bounded walk's sums, for the tests: from its first non-zero term
  * on, up to n grid points, each with the bounds L_k <= S_k <= U_k on the
  * exact sum (equal at the first point, whose sum is exact).  Returns how

@@ -185,6 +185,85 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
     return true;
 }
 
+/* Where the rows are fewer than this many times the levels, every row's
+ * result is formed ahead, a bisection each; else only those that a level
+ * needs, each with its own probe (about eight times the cost). */
+constexpr std::size_t EAGER_ROWS_PER_LEVEL = 8;
+
+/* How a table of the bounded walk's sums served the levels. */
+enum table_outcome { TABLE_DONE, TABLE_NOT_DONE, TABLE_NO_MEMORY };
+
+/* Every positive finite level from one table of the bounded walk's sums
+ * (crossing/rice_bounded_walk.cpp), walked up to the largest level: each
+ * level is decided at the first row whose U_k reaches it, where its L_k
+ * does too, or NaN where the table has settled below it, as the single
+ * search decides it.  The rows are fewer than TABLE_POINTS, so every
+ * answer's probe lies within the work bound, and inside the bounded walk's
+ * domain no density is NaN.  Where any level is left undecided
+ * (TABLE_NOT_DONE) the exact walk gives them all. */
+table_outcome bounded_table_levels(const double *p, std::size_t n, double nu, double sigma,
+                                   double *y) {
+    double top = 0;
+    for (std::size_t k = 0; k < n; k++)
+        if (p[k] > top && p[k] < INFINITY)
+            top = p[k];
+    double *points =
+        static_cast<double *>(rice_scratch_alloc(4 * TABLE_POINTS * sizeof(double)));
+    if (!points)
+        return TABLE_NO_MEMORY;
+    double *lo = points + TABLE_POINTS, *hi = lo + TABLE_POINTS, *results = hi + TABLE_POINTS;
+    bool settled;
+    const std::size_t rows =
+        rice_crossing_bounded_table(nu, sigma, top, TABLE_POINTS, points, lo, hi, &settled);
+    /* The row deciding q; NONE for NaN, UNDECIDED for the exact walk. */
+    const std::ptrdiff_t NONE = -1, UNDECIDED = -2;
+    auto row_of = [&](double q) -> std::ptrdiff_t {
+        const std::ptrdiff_t j = std::lower_bound(hi, hi + rows, q) - hi;
+        if (j == static_cast<std::ptrdiff_t>(rows))
+            return settled ? NONE : UNDECIDED;
+        return lo[j] >= q ? j : UNDECIDED;
+    };
+    /* Each row's result once: all of them ahead where the rows are few
+     * against the levels, else when a level first needs it (results are
+     * positive, so -1 marks a row not yet needed). */
+    auto result_of = [&](std::ptrdiff_t j) {
+        if (results[j] < 0)
+            results[j] = result_at(points[j], INFINITY);
+        return results[j];
+    };
+    if (rows < EAGER_ROWS_PER_LEVEL * n) {
+        /* The rows are consecutive grid points, less than a probe step
+         * apart (a grid step is at most 2^-6 below 2^46, and fl(h + 0.2)
+         * exceeds h + 0.19), so each one's probe is the last one's or the
+         * probe after it: the scan's own sequence. */
+        double hi_j = rice_scan_probe_after(points[0]);
+        for (std::size_t j = 0; j < rows; j++) {
+            if (!(points[j] < hi_j))
+                hi_j = hi_j + RICE_SCAN_STEP;
+            results[j] = rice_quantile_bisect(points[j], hi_j);
+        }
+    } else {
+        std::fill(results, results + rows, -1.0);
+    }
+    /* In place, every level is checked first, so that p stays whole until
+     * nothing can fail; otherwise what one pass wrote before an undecided
+     * level is written again by the exact walk. */
+    bool all = rows > 0;
+    for (int pass = (y == p) ? 0 : 1; pass < 2 && all; pass++) {
+        for (std::size_t k = 0; k < n && all; k++) {
+            if (!(p[k] > 0 && p[k] < INFINITY))
+                continue;
+            const std::ptrdiff_t j = row_of(p[k]);
+            if (j == UNDECIDED)
+                all = false;
+            else if (pass == 1)
+                y[k] = (j == NONE) ? NAN : result_of(j);
+        }
+    }
+    rice_scratch_free(points);
+    return all ? TABLE_DONE : TABLE_NOT_DONE;
+}
+
 /* Grid points of the walk per unit of |sigma| for nu = 0: the Rayleigh
  * sum settles near 8.6 sigma. */
 constexpr double WALK_POINTS_PER_SIGMA = 860;
@@ -236,9 +315,12 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
         else
             y[k] = NAN;
     }
-    if (positive > 0 && !closed_levels(p, n, positive, nu, sigma, y) &&
-        !positive_levels(p, n, positive, nu, sigma, y))
-        return false;
+    if (positive > 0 && !closed_levels(p, n, positive, nu, sigma, y)) {
+        const table_outcome t = bounded_table_levels(p, n, nu, sigma, y);
+        if (t == TABLE_NO_MEMORY ||
+            (t == TABLE_NOT_DONE && !positive_levels(p, n, positive, nu, sigma, y)))
+            return false;
+    }
     if (have_zero) {
         const double at_zero = rice_quantile(0.0, nu, sigma);
         for (std::size_t k = 0; k < n; k++)
