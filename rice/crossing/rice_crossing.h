@@ -55,7 +55,10 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
                                   rice_walk_options opt) noexcept;
 
 /* The bounded walk (rice_bounded_walk.cpp): a cheap density with proved
- * bounds on the exact sums. */
+ * bounds on the exact sums.  Undecided, outside, where the host's
+ * floating-point mode is not the IEEE default (rice_fp_mode.h); so are
+ * rice_crossing_bounded_levels (all m left to the exact walk) and
+ * rice_bounded_sums (0 sums) then. */
 rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
                                     std::uint64_t limit) noexcept;
 
