@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace {
+
+const double Inf = std::numeric_limits<double>::infinity();
 
 // Equal bits, or both NaN (the plain loop's 0 * inf has its own sign).
 bool same_value(double a, double b) { return same_bits(a, b) || (std::isnan(a) && std::isnan(b)); }
@@ -87,6 +91,29 @@ TEST(RiceSettle, QuantileMatchesFreshCallSearch) {
         ASSERT_TRUE(rice_quantiles(&c.p, 1, c.nu, c.sigma, &y));
         EXPECT_TRUE(same_value(y, want)) << "rice_quantiles " << c.p << " " << c.nu << " " << c.sigma;
     }
+}
+
+// x/s2 overflows at 1.8e12, where z is about 69.5 (|nu| = 69.5/DBL_MAX):
+// the density there goes to the scaled form (the series overflows) and is
+// +0, and so is every later one, z overflowing only past the grid's end.
+// The walk must not evaluate the 10^12 points of that stretch one by one.
+// With z = 60 there (the series finite) the density at the first point
+// past 1.8e12 is NaN.
+TEST(RiceSettle, StretchesPastTheOverflowOfXOverSigmaSquared) {
+    const double sigma = 1e-148, s2 = sigma * sigma;
+    const double nan_x = s2 * DBL_MAX;
+    const double zero_nu = 69.5 / DBL_MAX, nan_nu = 60 / DBL_MAX;
+    EXPECT_TRUE(same_bits(rice_cdf(Inf, zero_nu, sigma), 0.0));
+    EXPECT_TRUE(same_bits(rice_cdf(4 * nan_x, zero_nu, sigma), 0.0));
+    EXPECT_TRUE(same_bits(rice_quantile(0, zero_nu, sigma), 0.2 / 4096));
+    EXPECT_TRUE(std::isnan(rice_quantile(0.5, zero_nu, sigma)));
+    EXPECT_TRUE(same_bits(rice_cdf(0.5 * nan_x, nan_nu, sigma), 0.0));
+    EXPECT_TRUE(std::isnan(rice_cdf(2 * nan_x, nan_nu, sigma)));
+    EXPECT_TRUE(std::isnan(rice_cdf(Inf, nan_nu, sigma)));
+    EXPECT_TRUE(same_bits(rice_quantile(0, nan_nu, sigma), 0.2 / 4096));
+    // The densities at the stretch's first points, as the walk meets them.
+    EXPECT_TRUE(same_bits(rice_pdf(1.0000001 * nan_x, zero_nu, sigma), 0.0));
+    EXPECT_TRUE(std::isnan(rice_pdf(1.0000001 * nan_x, nan_nu, sigma)));
 }
 
 // Random tiny sigma around the overflow of x/s2 and z below a few hundred,

@@ -8,9 +8,11 @@
  *   stall), so s2, 2 s2, nu^2, x^2 and |nu| x are finite, and rice_pdf at
  *   a grid point x past |nu| + |sigma| is NaN only in two ways:
  *     - z = fl(fl(|nu| x) / s2) = +inf (the scaled form of an infinite z);
- *     - x/s2 = +inf with the series branch (z < 70): its a is then +inf
- *       (x^2/(2 s2) >= 0.005 x/s2), exp(-a) = 0, and 0 * inf = NaN.
- *   With x/s2 = +inf and 70 <= z < +inf it is the scaled form, whose
+ *     - x/s2 = +inf with the series branch run to its end (z < 70, the
+ *       series finite): its a is then +inf (x^2/(2 s2) >= 0.005 x/s2),
+ *       exp(-a) = 0, and 0 * inf = NaN.
+ *   With x/s2 = +inf and 70 <= z < +inf, or a series that overflows
+ *   (69.3 <= z < 70), it is the scaled form, whose
  *   e = exp(-(x - |nu|)^2/(2 s2)) is 0 there: x and |nu| are distinct
  *   doubles, so |x - |nu|| >= 2^-60 for x >= 0.01 (Sterbenz where |nu| >
  *   x/2), and s2 < x 2^-1024 < 2^-976, so the exponent is above 2^855.
@@ -20,9 +22,14 @@
  *   are found once per walk by bisection on the doubles.  Below
  *   R = min(nan_x, nan_z) every density is finite: the walk moves past
  *   those points at once (rice_grid_skip, the same accumulated grid
- *   point), and from R on it evaluates them one by one, as the plain
- *   walk does, except that a stretch [x, nan_z) with x/s2 = +inf and
- *   z(x) >= 70 has zero terms only, and is passed over likewise.
+ *   point), and evaluates the first point from R on, as the plain walk
+ *   does.  Past nan_x a density that is not NaN is +0 (z >= 70, or a
+ *   series that overflows and hands over to the scaled form), and so is
+ *   every later one up to nan_z: z grows with x, and the series' overflow
+ *   with z (each pow(m, i) grows with m, so no later series stops before
+ *   the index that overflowed).  So once a point past nan_x has given a
+ *   density that is not NaN, the walk moves on to nan_z likewise.  A
+ *   settled walk thus evaluates at most three more points.
  *   Where the next such point lies past the grid's stall, the sum is
  *   final, as before.
  *
@@ -31,7 +38,8 @@
  *   them, and an answer it gave within the bound is still given or NaN.
  *
  * Cost: none for ordinary sigma (rice_sum.h decides without calling this);
- *   two bisections of at most 64 steps once per walk, and a few jumps.
+ *   two bisections of at most 64 steps once per walk, at most two jumps
+ *   and three densities.
  */
 #include "grid/rice_sum.h"
 
@@ -40,9 +48,6 @@
 #include <cstring>
 
 namespace {
-
-/* z at which rice_pdf takes its scaled form whatever the series does. */
-constexpr double SCALED_Z = 70.0;
 
 double from_bits(std::uint64_t b) {
     double x;
@@ -76,7 +81,7 @@ double first_overflow(double k, double s2) {
 
 } // namespace
 
-bool rice_sum_settle(rice_sum *w) noexcept {
+bool rice_sum_settle(rice_sum *w, double d) noexcept {
     const double s2 = w->sigma * w->sigma;
     const double anu = std::fabs(w->nu);
     if (std::isnan(w->nan_x)) { /* the first call of this walk */
@@ -90,8 +95,8 @@ bool rice_sum_settle(rice_sum *w) noexcept {
     double target; /* every point below it has a finite density */
     if (x < w->nan_x && x < w->nan_z)
         target = std::fmin(w->nan_x, w->nan_z);
-    else if (x < w->nan_z && (anu * x) / s2 >= SCALED_Z)
-        target = w->nan_z; /* x/s2 = +inf, z >= 70: zero terms up to nan_z */
+    else if (d >= w->nan_x && d < w->nan_z)
+        target = w->nan_z; /* d's density, past nan_x, was +0: so are all up to nan_z */
     else
         return false; /* x may be NaN: evaluate it */
     if (!(target <= RICE_SUM_X_END))

@@ -68,10 +68,10 @@ struct rice_sum {
 constexpr double RICE_SUM_X_END = 0x1p48;
 
 /* The slow part of a settle where some x/s2 or z overflows before the
- * grid's end (rice_sum.cpp): moves w->d past the points that cannot change
- * the sum, to the first one that might turn it NaN.  Returns true where
- * none is left (the sum is final). */
-bool rice_sum_settle(rice_sum *w) noexcept;
+ * grid's end (rice_sum.cpp), d the point just summed: moves w->d past the
+ * points that cannot change the sum, to the first one that might turn it
+ * NaN.  Returns true where none is left (the sum is final). */
+bool rice_sum_settle(rice_sum *w, double d) noexcept;
 
 /* Starts the walk before the first grid point, with the sum 0. */
 inline void rice_sum_start(rice_sum *w, double nu, double sigma,
@@ -136,7 +136,7 @@ inline bool rice_sum_step(rice_sum *w) {
                 (std::fabs(w->nu) * RICE_SUM_X_END) / s2 < INFINITY)
                 return true; /* no NaN density ahead: final */
         }
-        return rice_sum_settle(w);
+        return rice_sum_settle(w, d);
     }
     if (w->d == d) { /* d >= 2^47: the grid has stalled */
         w->s = NAN;
