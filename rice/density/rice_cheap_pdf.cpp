@@ -34,16 +34,23 @@
  *   monotone in its base for a fixed integer exponent.
  *   - glibc (the native and Octave builds, SSE2): pow and exp within an
  *     ulp (glibc documents < 1 ulp for both), 2^-52 relative.
- *   - mingw-w64 (the 32-bit DLLs): its pow(x, n) for an integer n is a
- *     chain of multiplications in x87 registers, its exp x87 code too, so
- *     both follow the x87 precision control, which a DLL inherits from its
+ *   - mingw-w64 (the 32-bit DLLs, its libmingwex linked statically): its
+ *     pow(x, n) for an integer n is __powi (math/powi.def.h, Cephes'
+ *     powi: binary powering, w = w * w and r = r * w, after an early exit
+ *     to inf or 0 where an approximate log of the result is beyond the
+ *     range), and its exp is x87 code (math/x86/exp.def.h: the argument
+ *     reduced with log2(e) split in two, then f2xm1 and fscale), so both
+ *     round at the x87 precision control, which a DLL inherits from its
  *     host: a 32-bit Windows process starts at 53 bits, a mingw-w64 .exe
  *     (our test host) at 64.  At 53 bits each of the at most i - 1
- *     products of the chain rounds to 53 bits, and the x87 exponent range
- *     keeps them all normal, so pow(m, i) carries at most
- *     (1 + u)^i - 1 < 100.1 u < 2^-46.3 for i <= 100 (the final store to
- *     double is exact: its value has 53 bits); at 64 bits, 99 2^-64 + u,
- *     half an ulp and a hair.  Measured under Wine against correctly
+ *     products of the chain rounds once to 53 bits (a spill to a double
+ *     adds at most 2^-64 to it), and every intermediate lies between m
+ *     and the in-range result, so pow(m, i) carries at most
+ *     (1 + u + 2^-64)^i - 1 < 100.1 u < 2^-46.3 for i <= 100: the error
+ *     of x^i by any multiplication chain is one rounding per product,
+ *     raised to the power with which that product enters the result, and
+ *     those powers sum to i - 1 at most.  At 64 bits, 99 2^-64 + u, half
+ *     an ulp and a hair.  Measured under Wine against correctly
  *     rounded references (tests/x87/check_libm_x87.py, the CTest test
  *     windows_libm_x87; 213,622 calls pow(m, i) as rice_pdf's series
  *     makes them for random z < 70, 60,000 exp(-a) for a in [0, 750]):
@@ -52,11 +59,13 @@
  *       64 bits: pow 546, at most 0.52 ulp (2^-52.99); exp 105, at most
  *                0.50 ulp (2^-53.01).
  *     (The issue's own sample of 20,000 pow: up to 70 ulps, 2^-46.8.)  The
- *     allowance 2^-44 for pow is 4.6 times the proved 2^-46.3 and 7.5 times
+ *     allowance 2^-44 for pow is 4.9 times the proved 2^-46.3 and 7.5 times
  *     the largest measured; 2^-50 for exp is 4.5 times the largest
  *     measured at 53 bits (exp's error there is measured, not proved).  A
  *     multiplication chain with a fixed exponent is monotone in its base,
- *     as rice_prefix.cpp needs.  The test fails if a result exceeds the
+ *     as rice_prefix.cpp needs (the early exits only at the ends of the
+ *     range).  The figures are those of the toolchain of this build
+ *     (Debian 12's mingw-w64); the test measures whichever builds it.  The test fails if a result exceeds the
  *     allowance.  A 24-bit precision control, or a rounding other than to
  *     nearest, is not covered: the bounded walk stands aside there
  *     (crossing/rice_fp_mode.cpp).
