@@ -4,7 +4,14 @@
  *
  * All three are pure functions of doubles: no state, no allocation, no
  * exceptions, and no change to the floating-point environment.  Numeric
- * trouble shows up as NaN in the result.  nu enters only as |nu| and nu^2,
+ * trouble shows up as NaN in the result.  They run in the host's
+ * floating-point mode: where it is not the IEEE default (flush-to-zero,
+ * denormals-are-zero or a rounding other than nearest in MXCSR, and on
+ * 32-bit x86 an x87 control word not rounding to nearest at 53 or 64
+ * bits), the quantile search skips its bounded fast path and takes the
+ * exact walk in that mode: slower, the same results as the exact walk
+ * alone.  Bit-identity with the plain loop is promised in the default
+ * mode only.  nu enters only as |nu| and nu^2,
  * sigma only as sigma^2, so their signs never matter.
  */
 #ifndef TESSARY_RICE_H

@@ -10,12 +10,24 @@ TESSARY_NUM_THREADS unset and once with it set to each N, and must give the
 native bytes (TESSARY_NUM_THREADS unset there) every time.
 
   compare_hosts.py --native HOST --cases FILE [--function NAME] [--dirty-truths]
-                   [--thread-counts N...] --wine WINE MATLAB_EXE
+                   [--thread-counts N...] [--x87-precision 53|64] --wine WINE MATLAB_EXE
   compare_hosts.py --native HOST --cases FILE [--function NAME] [--thread-counts N...]
                    --octave OCTAVE MODULE_DIR
+
+--random N appends N random calls from a fixed seed (--seed): p uniform in
+(0, 1) or log-uniform down to 1e-14, nu in [0, 100], sigma log-uniform in
+[0.02, 10]; for tessary_batch each call's P holds 20 such levels.  A
+random p lies within a few ulps of a grid sum with a probability of about
+1e-13, so these calls must agree bit for bit even where the hosts'
+densities differ in their last bits.
+
+--x87-precision has the Windows host set the x87 precision control before
+it loads the module (53 bits as Windows starts a 32-bit process, 64 as the
+host's mingw-w64 start-up leaves it).
 """
 import argparse
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -36,6 +48,9 @@ def run(cmd, text, **kw):
                          timeout=600, **kw)
     if out.returncode != 0:
         sys.exit(f"{cmd[0]} failed ({out.returncode}):\n{out.stderr}")
+    for line in out.stderr.splitlines():  # the Windows host's x87 mode
+        if "x87 control word" in line:
+            print(line.rstrip("\r"))
     return [line.rstrip("\r") for line in out.stdout.splitlines()]
 
 
@@ -146,11 +161,31 @@ def check_expectations(case_lines, native, msg_outputs):
     return bad
 
 
-def read_cases(path, native_host):
-    """The call lines of a case file, their hex form, and the native host's
-    line for each (TESSARY_NUM_THREADS unset)."""
+def random_lines(n, seed, function):
+    """n random call lines (decimal, full precision)."""
+    rng = random.Random(seed)
+
+    def level():
+        return rng.random() if rng.random() < 0.5 else 10.0 ** rng.uniform(-14, 0)
+
+    lines = []
+    for _ in range(n):
+        nu = rng.uniform(0, 100) * rng.choice((1, -1))
+        sigma = 0.02 * 500.0 ** rng.random()
+        if function == "tessary_batch":
+            p = "double:1x20:" + ",".join(repr(level()) for _ in range(20))
+        else:
+            p = repr(level())
+        lines.append(f"1 {p} {nu!r} {sigma!r}\n")
+    return lines
+
+
+def read_cases(path, native_host, extra=()):
+    """The call lines of a case file (and extra lines), their hex form, and
+    the native host's line for each (TESSARY_NUM_THREADS unset)."""
     with open(path) as f:
         case_lines = [l for l in f if l.split("#")[0].strip()]
+    case_lines += list(extra)
     calls = run([native_host, "encode"], "".join(case_lines))
     native = run([native_host], "\n".join(calls) + "\n", env=with_threads(None))
     return case_lines, calls, native
@@ -182,11 +217,15 @@ def main():
     ap.add_argument("--function", default="tessary")
     ap.add_argument("--dirty-truths", action="store_true")
     ap.add_argument("--thread-counts", nargs="+", default=[])
+    ap.add_argument("--x87-precision", choices=["53", "64"])
+    ap.add_argument("--random", type=int, default=0)
+    ap.add_argument("--seed", type=int, default=16)
     ap.add_argument("--wine", nargs=2, metavar=("WINE", "MATLAB_EXE"))
     ap.add_argument("--octave", nargs=2, metavar=("OCTAVE", "MODULE_DIR"))
     a = ap.parse_args()
 
-    case_lines, calls, native = read_cases(a.cases, a.native)
+    extra = random_lines(a.random, a.seed, a.function) if a.random else []
+    case_lines, calls, native = read_cases(a.cases, a.native, extra)
     bad = []
     for count in [None, *a.thread_counts]:
         env = with_threads(count)
@@ -194,6 +233,8 @@ def main():
             wine, exe = a.wine
             kind = "wine"
             dirty = ["--dirty-truths"] if a.dirty_truths else []
+            if a.x87_precision:
+                dirty.append(f"--x87-precision={a.x87_precision}")
             dll = os.path.join(os.path.dirname(exe), a.function + ".dll")
             other = run([wine, exe, *dirty, dll],
                         "\n".join(calls) + "\n", cwd=os.path.dirname(exe), env=env)
@@ -206,7 +247,9 @@ def main():
     for b in bad:
         print(b)
     runs = 1 + len(a.thread_counts)
-    print(f"{len(calls)} calls compared in {runs} run{'s' if runs > 1 else ''}, "
+    mode = f" (x87 precision {a.x87_precision} bits)" if a.wine and a.x87_precision else ""
+    randoms = f", {a.random} of them random" if a.random else ""
+    print(f"{len(calls)} calls compared{mode}{randoms} in {runs} run{'s' if runs > 1 else ''}, "
           f"{len(bad)} differences")
     return 1 if bad else 0
 

@@ -2,11 +2,13 @@
 // adversarial p, and which of them take the exact path; the bounds that
 // give up before walking, against the walk that takes no shortcut.
 #include "bits.h"
+#include "fp_mode.h"
 #include "rice.h"
 #include "grid/rice_sum.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
 #include "search/rice_search.h"
+#include "crossing/rice_fp_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -271,5 +273,136 @@ TEST(RiceBoundedWalk, OutOfReachOfAHugeSigma) {
         }
     }
 }
+
+// ---- host modes other than the IEEE default ---------------------------------
+
+#if defined(TESSARY_TEST_MXCSR)
+
+// Random (p, nu, sigma) as in RandomMatchesExactWalk, `pairs` parameter
+// pairs, with the host mode `bits` set for the whole of each call: the
+// cascade must give the exact walk's bits in that same mode, and take the
+// exact path for every positive p.
+void random_in_mode(unsigned bits, int pairs, const char *what) {
+    std::mt19937_64 gen(20261222);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long calls = 0, exact = 0, differ_from_default = 0;
+    for (int pair = 0; pair < pairs; pair++) {
+        double nu = 100 * unit(gen);
+        double sigma = 0.02 * std::pow(500.0, unit(gen));
+        if (unit(gen) < 0.5)
+            nu = -nu;
+        if (unit(gen) < 0.5)
+            sigma = -sigma;
+        for (int j = 0; j < 100; j++) {
+            const double t = unit(gen);
+            const double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);
+            rice_path path;
+            double got, want;
+            {
+                host_mode mode(bits);
+                got = rice_quantile_cascade(p, nu, sigma, RICE_WALK_MAX, &path);
+                want = rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT);
+            }
+            calls++;
+            exact += (path == RICE_PATH_EXACT);
+            differ_from_default += !same_bits(want, rice_quantile(p, nu, sigma));
+            ASSERT_TRUE(same_bits(got, want)) << what << ": p=" << p << " nu=" << nu
+                                              << " sigma=" << sigma << ": " << got << " vs " << want;
+        }
+    }
+    std::printf("%s, random p: %ld calls, %ld by the exact path, %ld differ from the default "
+                "mode's\n", what, calls, exact, differ_from_default);
+    EXPECT_EQ(exact, calls);
+}
+
+TEST(RiceBoundedWalkHostMode, ModeIsReadNotChanged) {
+    EXPECT_TRUE(rice_fp_mode_default());
+    const unsigned before = _mm_getcsr();
+    for (unsigned bits : {MXCSR_FTZ_DAZ, 0x8000u, 0x0040u, MXCSR_RC_DOWN, MXCSR_RC_UP, MXCSR_RC_ZERO}) {
+        host_mode mode(bits);
+        const unsigned set = _mm_getcsr() & ~0x3fu; /* the control bits, not the flags */
+        EXPECT_FALSE(rice_fp_mode_default()) << std::hex << bits;
+        EXPECT_EQ(_mm_getcsr() & ~0x3fu, set);
+    }
+    EXPECT_EQ(_mm_getcsr() & ~0x3fu, before & ~0x3fu);
+    EXPECT_TRUE(rice_fp_mode_default());
+}
+
+TEST(RiceBoundedWalkHostMode, RandomFlushToZero) { random_in_mode(MXCSR_FTZ_DAZ, 60, "FTZ|DAZ"); }
+// Rounding up, a sum of positive terms never settles (each addition moves it
+// by an ulp): every walk runs to its work bound, so one pair only.
+TEST(RiceBoundedWalkHostMode, RandomRoundingUp) { random_in_mode(MXCSR_RC_UP, 1, "round up"); }
+TEST(RiceBoundedWalkHostMode, RandomRoundingDown) { random_in_mode(MXCSR_RC_DOWN, 30, "round down"); }
+TEST(RiceBoundedWalkHostMode, RandomRoundingToZero) {
+    random_in_mode(MXCSR_RC_ZERO | MXCSR_FTZ_DAZ, 30, "round to zero, FTZ|DAZ");
+}
+
+// The adversarial table's levels (on the exact sums of the default mode,
+// one ulp either side, within 1e-13 and 1e-10 of them) with FTZ|DAZ set:
+// the cascade against the exact walk in that mode.
+TEST(RiceBoundedWalkHostMode, AdversarialFlushToZero) {
+    struct Params { double nu, sigma; };
+    const Params params[] = {{1, 1}, {0, 1}, {2, 0.5}, {10, 1}, {-3, 0.3}, {0.5, 0.05},
+                             {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {30, 20}, {37.6, 1}};
+    long cases = 0;
+    for (const Params &q : params) {
+        const ExactSums ref(q.nu, q.sigma);
+        const std::size_t n = ref.sums.size();
+        const std::size_t stride = n / 30 + 1;
+        for (std::size_t k = ref.first_nonzero; k < n; k += stride) {
+            const double s = ref.sums[k];
+            const double ps[] = {s, std::nextafter(s, 0.0), std::nextafter(s, Inf),
+                                 s * (1 - 1e-13), s * (1 + 1e-13), s * (1 - 1e-10),
+                                 s * (1 + 1e-10)};
+            for (double p : ps) {
+                host_mode mode(MXCSR_FTZ_DAZ);
+                rice_path path;
+                const double got = rice_quantile_cascade(p, q.nu, q.sigma, RICE_WALK_MAX, &path);
+                const double want = rice_quantile_exact(p, q.nu, q.sigma, RICE_WALK_EXACT);
+                cases++;
+                EXPECT_TRUE(same_bits(got, want))
+                    << "p=" << p << " nu=" << q.nu << " sigma=" << q.sigma << " k=" << k;
+                EXPECT_EQ(path, RICE_PATH_EXACT);
+            }
+        }
+    }
+    std::printf("FTZ|DAZ, adversarial p: %ld cases\n", cases);
+}
+
+// The tail levels that broke: p from 1e-300 to 1e-250 at nu = 37.6 sigma,
+// where the series branch's exp(-a) is subnormal and FTZ flushes it.  With
+// FTZ|DAZ the bounded walk once answered 1.75 at p = 2.35e-282, sigma = 1,
+// where the exact walk in that mode gives 1.85.
+TEST(RiceBoundedWalkHostMode, TailLevelsFlushToZero) {
+    long cases = 0, differ_from_default = 0;
+    for (double sigma : {0.05, 0.5, 1.0, 2.0}) {
+        const double nu = 37.6 * sigma;
+        std::vector<double> ps = {2.3496507746998663e-282};
+        for (int k = 0; k <= 200; k++)
+            ps.push_back(std::pow(10.0, -300 + 50.0 * k / 200));
+        for (double p : ps) {
+            double got, want;
+            {
+                host_mode mode(MXCSR_FTZ_DAZ);
+                got = rice_quantile(p, nu, sigma);
+                want = rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT);
+            }
+            cases++;
+            differ_from_default += !same_bits(want, rice_quantile(p, nu, sigma));
+            EXPECT_TRUE(same_bits(got, want)) << "p=" << p << " nu=" << nu << " sigma=" << sigma
+                                              << ": " << got << " vs " << want;
+        }
+    }
+    {
+        host_mode mode(MXCSR_FTZ_DAZ);
+        EXPECT_TRUE(same_bits(rice_quantile(2.3496507746998663e-282, 37.6, 1),
+                              rice_quantile_exact(2.3496507746998663e-282, 37.6, 1, RICE_WALK_EXACT)));
+    }
+    std::printf("FTZ|DAZ, tail levels: %ld cases, %ld of whose answers differ from the default "
+                "mode's\n", cases, differ_from_default);
+    EXPECT_GT(differ_from_default, 0);
+}
+
+#endif
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -164,6 +165,35 @@ TEST(RiceClosedForm, WorkBound) {
     EXPECT_FALSE(short_of.outside);
     EXPECT_TRUE(same_bits(rice_quantile_walk(p, 0, sigma, {true, true, points - 1}),
                           rice_quantile_exact(p, 0, sigma, {true, false, points - 1})));
+}
+
+// In a rounding mode other than to nearest the closed form stands aside
+// (the grid's jump and its bound assume nearest), and the cascade gives
+// the exact search's bits in that mode.  Levels from a review where the
+// jump, had it run, would have disagreed with the walk.
+TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
+    struct Case {
+        int mode;
+        double p, sigma;
+    };
+    const Case cases[] = {
+        {FE_DOWNWARD, 0x1.d29d85a57326dp-1, 0.5},
+        {FE_UPWARD, 0x1.ff727b7f768a8p-1, 0.5},
+        {FE_TOWARDZERO, 0.5, 10},
+        {FE_UPWARD, 0.5, 100},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(std::fesetround(c.mode), 0);
+        const rice_crossing r = rice_crossing_closed(c.p, 0, c.sigma, RICE_WALK_MAX);
+        rice_path path;
+        const double got = rice_quantile_cascade(c.p, 0, c.sigma, RICE_WALK_MAX, &path);
+        const double want = rice_quantile_exact(c.p, 0, c.sigma, RICE_WALK_EXACT);
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.sigma;
+        EXPECT_TRUE(r.outside);
+        EXPECT_TRUE(same_bits(got, want)) << c.p << " " << c.sigma << ": " << got << " for "
+                                          << want;
+    }
 }
 
 // Through the cascade: the quantile is the exact search's, and the closed

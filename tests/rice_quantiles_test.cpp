@@ -3,8 +3,10 @@
 // values, for each (nu, sigma) of a table, and in place; nothing written
 // outside y[0..n); and its working memory refused at each request in turn.
 #include "bits.h"
+#include "fp_mode.h"
 #include "rice.h"
 #include "scratch_fail.h"
+#include "search/rice_search.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +93,8 @@ struct Case {
     std::vector<double> p;
 };
 
-TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
-    const Case cases[] = {
+std::vector<Case> element_cases() {
+    return {
         {"nu 1, sigma 1", 1, 1, join(MIXED, edges(1, 1))},
         {"nu 0", 0, 1, join(MIXED, edges(0, 1))},
         {"signs", -2, -0.5, join(MIXED, edges(-2, -0.5))},
@@ -138,7 +140,10 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
         {"few levels, nu 0", 0, 100, join(MIXED, draws(100))},
         {"few levels, nu 0, some undecided", 0, 100, join(draws(20), edges(0, 100))},
     };
-    for (const Case &c : cases) {
+}
+
+TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
+    for (const Case &c : element_cases()) {
         SCOPED_TRACE(c.what);
         const std::size_t n = c.p.size();
         std::vector<double> y(n + 1, untouched());
@@ -182,6 +187,52 @@ TEST(RiceQuantiles, WhichWayTheLevelsTook) {
             EXPECT_TRUE(same_bits(y[k], rice_quantile(w.p[k], w.nu, w.sigma))) << w.p[k];
     }
 }
+
+#if defined(TESSARY_TEST_MXCSR)
+// The same table with FTZ|DAZ set in MXCSR, as a host built with
+// -ffast-math leaves it: each element bit for bit rice_quantile and the
+// exact walk alone, both in that mode (the bounded walk stands aside
+// there, in the single search and in rice_quantiles' long walks alike).
+// Tail levels at nu = 37.6 sigma, where the mode changes the answers, are
+// added.
+TEST(RiceQuantiles, ElementByElementFlushToZero) {
+    std::vector<Case> cases = element_cases();
+    for (double sigma : {0.05, 1.0, 2.0}) {
+        std::vector<double> tail = {2.3496507746998663e-282, 0.5, 0};
+        for (int k = 0; k <= 50; k++)
+            tail.push_back(std::pow(10.0, -300 + k));
+        cases.push_back({"tail levels at nu = 37.6 sigma", 37.6 * sigma, sigma, tail});
+    }
+    cases.push_back({"long walk, tail levels", 0, 300, {1e-300, 1e-280, 1e-260, 0.5}});
+    {
+        std::vector<double> tail = {0.5, 1e-3};
+        for (int k = 0; k <= 25; k++)
+            tail.push_back(std::pow(10.0, -300 + 2 * k));
+        cases.push_back({"long walk at nu = 37.6 sigma, tail levels", 752, 20, tail});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t n = c.p.size();
+        std::vector<double> y(n + 1, untouched()), single(n), exact(n);
+        {
+            host_mode mode(MXCSR_FTZ_DAZ);
+            ASSERT_TRUE(rice_quantiles(c.p.data(), n, c.nu, c.sigma, y.data()));
+            for (std::size_t k = 0; k < n; k++) {
+                single[k] = rice_quantile(c.p[k], c.nu, c.sigma);
+                exact[k] = rice_quantile_exact(c.p[k], c.nu, c.sigma, RICE_WALK_EXACT);
+            }
+        }
+        for (std::size_t k = 0; k < n; k++) {
+            EXPECT_TRUE(same_bits(y[k], single[k]))
+                << "p[" << k << "] = " << c.p[k] << ": got " << y[k] << ", want " << single[k];
+            EXPECT_TRUE(same_bits(single[k], exact[k]))
+                << "p[" << k << "] = " << c.p[k] << ": " << single[k] << " against the exact walk's "
+                << exact[k];
+        }
+        EXPECT_TRUE(same_bits(y[n], untouched())) << "written past the end";
+    }
+}
+#endif
 
 // No levels: nothing to read or write, so no arrays at all will do.
 TEST(RiceQuantiles, NoLevelsNoArrays) {

@@ -19,6 +19,13 @@
  *   p <= 0, p NaN or +inf, and parameters outside the cheap density's
  *   domain (sigma^2 not normal, 2 sigma^2, nu^2 or the grid's z and
  *   x/sigma^2 not finite up to 2^46)         -> undecided, outside
+ *   a host floating-point mode other than the IEEE default (MXCSR with
+ *   flush-to-zero, denormals-are-zero or a rounding other than nearest;
+ *   on 32-bit x86 also an x87 control word not rounding to nearest at 53
+ *   or 64 bits; crossing/rice_fp_mode.cpp), where the bound below is not
+ *   proved                                   -> undecided, outside, so
+ *                                               that the exact walk, in
+ *                                               the same mode, decides
  *   a walk reaching 2^46                      -> undecided, outside
  *   z >= 70 from the first non-zero term on, where the cheap density is
  *   rice_pdf's own                            -> undecided, outside
@@ -62,6 +69,7 @@
  */
 #include "crossing/rice_crossing.h"
 
+#include "crossing/rice_fp_mode.h"
 #include "density/rice_cheap_pdf.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
@@ -204,7 +212,7 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
     const rice_crossing outside = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
     const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
     const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
-    if (!(p > 0 && p < INFINITY) || !rice_cheap_domain(nu, sigma))
+    if (!(p > 0 && p < INFINITY) || !rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
         return outside;
     bounded_walk w;
     double d0;
@@ -254,7 +262,8 @@ std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, st
     const std::uint64_t limit = RICE_WALK_MAX;
     bounded_walk w;
     double d0;
-    if (!rice_cheap_domain(nu, sigma) || !bounded_start(&w, &d0, nu, sigma, limit))
+    if (!rice_cheap_domain(nu, sigma) || !rice_fp_mode_default() ||
+        !bounded_start(&w, &d0, nu, sigma, limit))
         return m; /* the exact walk for all */
 
     /* Levels beyond what the work bound lets the walk gather: NaN, as the
@@ -322,7 +331,7 @@ std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, st
 
 std::size_t rice_bounded_sums(double nu, double sigma, std::size_t n, double *points,
                               double *lo, double *hi) noexcept {
-    if (!rice_cheap_domain(nu, sigma))
+    if (!rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
         return 0;
     bounded_walk w;
     double d0;
@@ -348,7 +357,7 @@ std::size_t rice_crossing_bounded_table(double nu, double sigma, double until, s
                                         double *points, double *lo, double *hi,
                                         bool *settled) noexcept {
     *settled = false;
-    if (n == 0 || !rice_cheap_domain(nu, sigma))
+    if (n == 0 || !rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
         return 0;
     bounded_walk w;
     double d0;

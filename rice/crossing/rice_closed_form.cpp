@@ -15,7 +15,7 @@
  *   evaluated: the cost does not grow with sigma.
  *
  * Special cases (undecided, outside: the next way decides):
- *   a rounding mode other than to nearest
+ *   a host floating-point mode other than the IEEE default
  *   nu != 0, p not in (0, 1), s2 outside [S2_MIN, S2_MAX]
  *   the candidate k above K_MAX, or T = kc/sigma above T_MAX
  * Undecided (not outside): p within E_k of A_k at the candidate, or the
@@ -24,10 +24,12 @@
  *   where the sum has settled (below).
  *
  * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53):
- *   in any other rounding mode the closed form stands aside (outside), as
- *   the grid's jump and the bound assume nearest; a flush of subnormals
- *   changes nothing, as every value it forms or models is normal (step 1);
- *   exp has relative error at most
+ *   in any other host mode (crossing/rice_fp_mode.cpp: a rounding other
+ *   than to nearest, flush-to-zero or denormals-are-zero, an x87 control
+ *   word not rounding to nearest at 53 or 64 bits) the closed form stands
+ *   aside (outside), as the grid's jump and the bound assume nearest (a
+ *   flush alone would change nothing: every value it forms or models is
+ *   normal, step 1); exp has relative error at most
  *   2^-44 where its result is normal: glibc's is within 1 ulp, and
  *   mingw-w64's x87 exp is allowed 64 ulps, whatever the x87 precision
  *   the host left.
@@ -112,10 +114,10 @@
  */
 #include "crossing/rice_crossing.h"
 
+#include "crossing/rice_fp_mode.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
@@ -217,7 +219,7 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
     const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
     const double s2 = sigma * sigma;
     if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX) ||
-        std::fegetround() != FE_TONEAREST)
+        !rice_fp_mode_default())
         return outside;
 
     /* The first candidate: the integral's inverse, half a step back for

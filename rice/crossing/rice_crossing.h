@@ -55,7 +55,10 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
                                   rice_walk_options opt) noexcept;
 
 /* The bounded walk (rice_bounded_walk.cpp): a cheap density with proved
- * bounds on the exact sums. */
+ * bounds on the exact sums.  Undecided, outside, where the host's
+ * floating-point mode is not the IEEE default (rice_fp_mode.h); so are
+ * rice_crossing_bounded_levels (all m left to the exact walk) and
+ * rice_bounded_sums (0 sums) then. */
 rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
                                     std::uint64_t limit) noexcept;
 
@@ -79,8 +82,8 @@ std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, st
  * (d_k, L_k, U_k) with L_k <= S_k <= U_k, until the first row with
  * U_k >= until, n rows, or the first row past the point from which every
  * exact term is 0 (*settled: no sum, however far, exceeds that row's U_k).
- * Returns how many rows it gave: 0 where the parameters lie outside the
- * bounded walk's domain.  The level p is decided at row j, the first with
+ * Returns how many rows it gave: 0 where the parameters or the host's
+ * floating-point mode lie outside the bounded walk's domain.  The level p is decided at row j, the first with
  * U_j >= p, where L_j >= p, as the bounded walk decides it. */
 std::size_t rice_crossing_bounded_table(double nu, double sigma, double until, std::size_t n,
                                         double *points, double *lo, double *hi,

@@ -10,7 +10,8 @@
  *
  * Special cases:
  *   p <= 0          -> decided before the first point (reached = -inf,
- *                      hi = 0.2)
+ *                      hi = 0.2), unless the sum below 0.2 is NaN (a
+ *                      tiny sigma): no answer, as the scan never ends
  *   p NaN or +inf   -> no answer
  *   the sum settles below p, turns NaN, meets the work bound or the
  *     grid's stall at 2^47 before the probe past p  -> no answer
@@ -69,7 +70,9 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
         }
         if (w.s >= p)
             break;
-        if (final) /* NaN, or settled below p: the scan has no end */
+        /* NaN, or settled below p (a settled sum stays or turns NaN):
+         * the scan has no end */
+        if (final || w.settled)
             return none;
         hi = hi + RICE_SCAN_STEP;
     }

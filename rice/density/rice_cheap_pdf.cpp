@@ -26,17 +26,56 @@
  *   F3  z >= 70: rice_pdf's scaled form, where rice_pdf takes it too:
  *       bit for bit the same value.
  *
- * Error bound, u = 2^-53.  Assumptions on the libraries: pow and exp have
- *   relative error below 2^-50 where their result is normal, and absolute
- *   error below 2^-1074 where it is subnormal (glibc and the mingw-w64
- *   runtimes are within an ulp, eight times tighter); exp is monotone and
- *   exp(y) = +0 for y <= -746 (true value below 2^-1076).
+ * Error bound, u = 2^-53.  Assumptions on the libraries: pow(m, i) for the
+ *   integers i <= 100 of the series has relative error below 2^-44, and
+ *   exp relative error below 2^-50, where their result is normal, and
+ *   absolute error below 2^-1074 where it is subnormal; exp is monotone
+ *   and exp(y) = +0 for y <= -746 (true value below 2^-1076); pow is
+ *   monotone in its base for a fixed integer exponent.
+ *   - glibc (the native and Octave builds, SSE2): pow and exp within an
+ *     ulp (glibc documents < 1 ulp for both), 2^-52 relative.
+ *   - mingw-w64 (the 32-bit DLLs, its libmingwex linked statically): its
+ *     pow(x, n) for an integer n is __powi (math/powi.def.h, Cephes'
+ *     powi: binary powering, w = w * w and r = r * w, after an early exit
+ *     to inf or 0 where an approximate log of the result is beyond the
+ *     range), and its exp is x87 code (math/x86/exp.def.h: the argument
+ *     reduced with log2(e) split in two, then f2xm1 and fscale), so both
+ *     round at the x87 precision control, which a DLL inherits from its
+ *     host: a 32-bit Windows process starts at 53 bits, a mingw-w64 .exe
+ *     (our test host) at 64.  At 53 bits each of the at most i - 1
+ *     products of the chain rounds once to 53 bits (a spill to a double
+ *     adds at most 2^-64 to it), and every intermediate lies between m
+ *     and the in-range result, so pow(m, i) carries at most
+ *     (1 + u + 2^-64)^i - 1 < 100.1 u < 2^-46.3 for i <= 100: the error
+ *     of x^i by any multiplication chain is one rounding per product,
+ *     raised to the power with which that product enters the result, and
+ *     those powers sum to i - 1 at most.  At 64 bits, 99 2^-64 + u, half
+ *     an ulp and a hair.  Measured under Wine against correctly
+ *     rounded references (tests/x87/check_libm_x87.py, the CTest test
+ *     windows_libm_x87; 213,622 calls pow(m, i) as rice_pdf's series
+ *     makes them for random z < 70, 60,000 exp(-a) for a in [0, 750]):
+ *       53 bits: pow 181,296 not correctly rounded, at most 56 ulp, relative
+ *                2^-46.90; exp 8,359, at most 1.19 ulp, relative 2^-52.16;
+ *       64 bits: pow 546, at most 0.52 ulp (2^-52.99); exp 105, at most
+ *                0.50 ulp (2^-53.01).
+ *     (The issue's own sample of 20,000 pow: up to 70 ulps, 2^-46.8.)  The
+ *     allowance 2^-44 for pow is 4.9 times the proved 2^-46.3 and 7.5 times
+ *     the largest measured; 2^-50 for exp is 4.5 times the largest
+ *     measured at 53 bits (exp's error there is measured, not proved).  A
+ *     multiplication chain with a fixed exponent is monotone in its base,
+ *     as rice_prefix.cpp needs (the early exits only at the ends of the
+ *     range).  The figures are those of the toolchain of this build
+ *     (Debian 12's mingw-w64); the test measures whichever builds it.  The test fails if a result exceeds the
+ *     allowance.  A 24-bit precision control, or a rounding other than to
+ *     nearest, is not covered: the bounded walk stands aside there
+ *     (crossing/rice_fp_mode.cpp).
  *
  *   1. rice_pdf's series sum s_e.  Each term pow(m, i) / fl(i!)^2 carries
- *      a relative 2^-50 + (2i + 3)u (pow; i! rounded from i = 23 on;
- *      square; division); summing n <= 100 terms (z < 70) adds n u: with
- *      the rounding of m itself, 4e-14 in all.  The series stops at the
- *      first term below 1e-8 (absolute), so a term near 1e-8 ends it one
+ *      a relative 2^-44 + (2i + 3)u (pow; i! rounded from i = 23 on;
+ *      square; division); summing n <= 100 terms (z < 70) adds n u, and
+ *      the rounding of m itself (one rounding of z^2) i u: with i <= 100,
+ *      2^-44 + 403u < 1.1e-13 in all (4e-14 with pow to 2^-50).  The
+ *      series stops at the first term below 1e-8 (absolute), so a term near 1e-8 ends it one
  *      term earlier or later than an exact sum would; what it leaves out
  *      is bounded per band of z (TRUNCATION below): for m above the band's
  *      lowest m_lo every term is larger than m_lo's, so the series cannot
@@ -45,11 +84,16 @@
  *      past a stop at i >= i_min is at most
  *        1e-8 r / (1 - r'),  r = m_hi/(i_min+1)^2,  r' = m_hi/(i_min+2)^2,
  *      relative to I0 >= 1 + m_lo.  Over 15 <= z < 70, 1e-8/I0(15) < 3e-14.
- *        |s_e - I0(z)| <= (T(z) + 4e-14) I0,  T the band's bound.
- *   2. F1: the coefficients carry (2i + 1)u, Estrin's scheme on positive
- *      terms at most 3 log2(N + 1) < 2N roundings along any term's path,
- *      N <= 37, and the tail is below 2^-50 of the sum (see
- *      BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
+ *        |s_e - I0(z)| <= (T(z) + 1.1e-13) I0,  T the band's bound.
+ *   2. F1: the coefficients carry (2i + 1)u <= 75u; Estrin's scheme on
+ *      positive terms: at level j (L = ceil(log2(N + 1)) = 6 levels for
+ *      N = 37) a term is multiplied by m^(2^j), made by repeated squaring
+ *      and so carrying (2^j - 1)u, where bit j of its index k is set, with
+ *      one rounding for that product, and goes through one addition:
+ *      the term c_k m^k carries at most sum over the set bits of 2^j,
+ *      that is k u, plus L u, so at most N + 6 = 43u for N = 37 (the
+ *      2N = 74u allowed before holds a fortiori); the tail is below 2^-50
+ *      of the sum (see BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
  *      true f = e^-a (x/s2) I0(z): rice_pdf's f_e = fl(fl(exp(-a) (x/s2))
  *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
  *      3.3e-13), else within 2^-1074 (times (x/s2) s_e in f_e), the
@@ -60,8 +104,10 @@
  *      of f), z's 5u moves I0(z) by at most 5u z <= 75u, and its own
  *      e^-a (exp_neg) is within 1.5e-15 where a <= 700, so
  *        |f~ - f| <= 8e-13 f + 2^-1073 ((x/s2) s~ + s~ + 1).
- *      With s_e <= s~ (1 + 1e-8) and s~ < I0(15) (1 + 1e-13) < 2^19:
- *        |f_e - f~| <= (T(z) + 1.2e-12) (1 + 1e-8) f~
+ *      With s_e <= s~ (1 + 1e-8) and s~ < I0(15) (1 + 1e-13) < 2^19, the
+ *      relative parts being s_e's 1.1e-13 (step 1), exp(-a)'s 3.3e-13 and
+ *      f~'s 8e-13 (1.24e-12; 1.2e-12 sufficed with pow to 2^-50):
+ *        |f_e - f~| <= (T(z) + 1.3e-12) (1 + 1e-8) f~
  *                      + 2^-1071 ((x/s2) s~ + 1) + 2^-1052.
  *      All of it rests on rice_pdf's a = (x^2 + nu^2)/(s2 + s2) being a,
  *      rounded: s2 + s2 finite (sigma^2 < 2^1023; beyond, rice_pdf's a
@@ -72,16 +118,22 @@
  *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
  *      subnormal, below); h carries 2^-47 of rounding (rice_prefix.cpp)
  *      and the expansion's truncation, which falls like its first
- *      omitted term, z^-12: below 4.1e-11 (15/z)^12 for z >= 15
- *      (tools/i0_asymptotic_check.py; 1e-10 (15/z)^12 is assumed).  So
+ *      omitted term, z^-12: at most 6.1e-11 (15/z)^12 for every z >= 15,
+ *      proved in tools/i0_asymptotic_check.py (from
+ *      e^-z I0(z) = (1/pi) int_0^2 e^-zt (t (2 - t))^-1/2 dt, the Taylor
+ *      remainder of (1 - t/2)^-1/2 bounded by two closed forms, each
+ *      piece times z^12.5 non-increasing for z >= 15, so the bound at
+ *      z = 15 holds above), and 4.1e-11 (15/z)^12 where sampled; 1e-10
+ *      (15/z)^12 is assumed.  So
  *        |f~ - f| <= (1e-10 (15/z)^12 + 4e-13) f + 2^-1073 h + 2^-1075
  *      (the absolute part where e is subnormal).  rice_pdf's series value
  *      f_e = fl(fl(exp(-a) (x/s2)) s_e): exp(-a) relative 2^-50 + 3u a
- *      where normal, else within 2^-1074 (0 for a >= 746), so
- *        |f_e - f| <= 4e-13 f + 2^-1073 (x/s2) s_e + 2^-1073 s_e,
+ *      where normal, else within 2^-1074 (0 for a >= 746), and s_e's
+ *      1.1e-13 (step 1), so
+ *        |f_e - f| <= 4.5e-13 f + 2^-1073 (x/s2) s_e + 2^-1073 s_e,
  *      with (x/s2) s_e <= h e^z (1 + 1e-8) < 2^101 h and s_e < 2^101 for
  *      z < 70.  Together, rice_pdf's series truncation being below
- *      1e-8/I0(15) < 3e-14 here,
+ *      1e-8/I0(15) < 3e-14 here (4e-13 + 4.5e-13 + 3e-14 < 2e-12),
  *        |f_e - f~| <= (1e-10 (15/z)^12 + 2e-12) f~ + 2^-971 (h + 1).
  *   4. F3: f_e = f~.
  *   Every constant above is rounded up into the named constants below.
@@ -159,19 +211,22 @@ constexpr double truncation_max() {
     }
     return t;
 }
-/* rho for F1, (T + 1.2e-12) (1 + 1e-8) (step 2), with T's largest value,
+/* rho for F1, (T + 1.3e-12) (1 + 1e-8) (step 2), with T's largest value,
  * 8e-11 (near z = 2); for F2 (step 3), 1e-10 (15/z)^12 for the expansion
  * and 2e-12 for the rest; and for F3, the same value as rice_pdf. */
-constexpr double RHO_SERIES = (truncation_max() + 1.2e-12) * (1 + 1e-8);
+constexpr double RHO_SERIES = (truncation_max() + 1.3e-12) * (1 + 1e-8);
 constexpr double RHO_ASYM = 1e-10;           /* times (15/z)^12 */
 constexpr double RHO_ASYM_MARGIN = 1 + 1e-12; /* for that power's rounding */
 constexpr double RHO_SCALED_REST = 2e-12;
 constexpr double RHO_SAME = 0.0;
 
 /* sum_{i <= N} COEF[i] m^i by Estrin's scheme: pairs c_2i + c_2i+1 x,
- * then the same on the pairs with x = m^2, and so on, so that the
- * longest chain of roundings is 3 log2(N + 1), not the 2N of Horner's
- * rule, and a point's series does not hold up the next one's. */
+ * then the same on the pairs with x = m^2, and so on, so that the chain
+ * of dependent operations is 2 log2(N + 1) long, not the 2N of Horner's
+ * rule, and a point's series does not hold up the next one's.  The
+ * roundings along a term's path are more: x = m^(2^j) by repeated
+ * squaring carries (2^j - 1)u, so term k carries k u + ceil(log2(N + 1)) u
+ * at most, 43u for N = 37 (step 2). */
 template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
     double c[N + 1];
 #pragma GCC unroll 64

@@ -13,11 +13,21 @@
  * |nu| + |sigma| the density falls (its log-derivative is below
  * (sigma^2 + |nu| x - x^2)/(x sigma^2) <= 0 there, as I1/I0 < 1), so every
  * later term is below the current term t, up to the density's own rounding
- * error of a relative 1e-12.  Once s + 2t == s there, adding any later term
- * leaves s unchanged (rounding is monotone): the sum is final.  The factor
- * 2 covers the density's rounding.  A NaN sum is final too, and a grid
- * that no longer advances (d + 0.01 == d) would never reach the end of any
- * walk, so it makes the sum NaN.
+ * error of a relative 1e-12.  Once s + 2t == s there, adding any later
+ * finite term leaves s unchanged (rounding is monotone): the sum has
+ * settled.  The factor 2 covers the density's rounding.  It is final only
+ * if no later grid point can have a NaN density, which would turn the sum
+ * NaN: with sigma tiny, x/s2 or z = |nu| x/s2 overflows further along, and
+ * rice_pdf is NaN there (0 * inf in the series branch, z infinite in the
+ * scaled one).  Both grow with x, so the first point where either
+ * overflows is found once per walk (rice_sum.cpp); a settled walk with such
+ * a point ahead is not final: it moves past the points before it, which
+ * cannot change the sum, and evaluates the density there (see
+ * rice_sum_settle).  For every ordinary sigma two divisions at the grid's
+ * end show that nothing overflows, and the settled sum is final at once.
+ * A NaN sum is final too, and a grid that no longer advances
+ * (d + 0.01 == d) would never reach the end of any walk, so it makes the
+ * sum NaN (a settled sum that meets the stall is final).
  *
  * Two things keep every walk short.  rice_sum_skip_zeros moves a fresh
  * walk past the grid points whose terms are provably +0 (rice_prefix.cpp),
@@ -49,7 +59,19 @@ struct rice_sum {
     double s;            /* sum over the grid points below d */
     std::uint64_t limit; /* points allowed from the first non-zero term */
     std::uint64_t left;  /* of those, not yet evaluated */
+    bool settled;        /* s can no longer change, except to NaN */
+    double nan_x, nan_z; /* once settled: the first x where x/s2, and where
+                            z, overflows (+inf: none up to the grid's end) */
 };
+
+/* Past every grid point: the grid stalls just above 2^47. */
+constexpr double RICE_SUM_X_END = 0x1p48;
+
+/* The slow part of a settle where some x/s2 or z overflows before the
+ * grid's end (rice_sum.cpp), d the point just summed: moves w->d past the
+ * points that cannot change the sum, to the first one that might turn it
+ * NaN.  Returns true where none is left (the sum is final). */
+bool rice_sum_settle(rice_sum *w, double d) noexcept;
 
 /* Starts the walk before the first grid point, with the sum 0. */
 inline void rice_sum_start(rice_sum *w, double nu, double sigma,
@@ -61,6 +83,9 @@ inline void rice_sum_start(rice_sum *w, double nu, double sigma,
     w->s = 0.0;
     w->limit = limit;
     w->left = limit;
+    w->settled = false;
+    w->nan_x = NAN;
+    w->nan_z = NAN;
 }
 
 /* Moves a fresh walk to the last grid point at or below the zero prefix,
@@ -103,8 +128,16 @@ inline bool rice_sum_step(rice_sum *w) {
     w->d = d + RICE_GRID_STEP;
     if (std::isnan(s))
         return true;
-    if (d > w->falling && s + (t + t) == s) /* past |nu| + |sigma|, settled */
-        return true;
+    if (d > w->falling && s + (t + t) == s) { /* past |nu| + |sigma|, settled */
+        if (!w->settled) {
+            w->settled = true;
+            const double s2 = w->sigma * w->sigma; /* |nu|, |sigma| < 2^47 here */
+            if (RICE_SUM_X_END / s2 < INFINITY &&
+                (std::fabs(w->nu) * RICE_SUM_X_END) / s2 < INFINITY)
+                return true; /* no NaN density ahead: final */
+        }
+        return rice_sum_settle(w, d);
+    }
     if (w->d == d) { /* d >= 2^47: the grid has stalled */
         w->s = NAN;
         return true;

@@ -5,8 +5,9 @@
  *   grid points d = 0.01, 0.02, ... strictly below x, summed afresh from
  *   the first point (see rice_sum.h).  The walk starts past the grid
  *   points whose terms are provably zero, and stops early once the sum
- *   can no longer change; the result is the same as walking every point
- *   up to x.
+ *   can no longer change (not even to NaN: where a later density below x
+ *   could be NaN, it moves on to that point, rice_sum.cpp); the result is
+ *   the same as walking every point up to x.
  *
  * Special cases:
  *   x <= 0.01     -> 0, no density evaluated

@@ -18,7 +18,9 @@
  *   calling rice_cdf afresh at every probe.
  *
  * Special cases:
- *   p <= 0           -> 0.2 / 2^12 (every halving lowers hi)
+ *   p <= 0           -> 0.2 / 2^12 (every halving lowers hi), or NaN
+ *                       where rice_cdf(0.2) is NaN (sigma = 0, or so tiny
+ *                       that x/sigma^2 overflows below 0.2)
  *   answers above ~2^39, where the doubles are coarser than the bracket's
  *     width of 1e-4  -> the midpoint of the narrowest bracket reached
  *   p NaN or +inf    -> NaN

@@ -24,7 +24,12 @@
  *
  * On Windows this is matlab.exe: it exports the host calls, loads the
  * module (tessary.dll unless a path is given) and finds mexFunction there.
- * Natively the gateway is linked in.
+ * "--x87-precision=53" or "=64" (after --dirty-truths, if given) sets the
+ * x87 precision control before the module is loaded, which the module
+ * inherits: 53 bits is how Windows starts a 32-bit process, 64 bits what
+ * this host's own mingw-w64 start-up code leaves (and its default).  The
+ * control word in effect is checked again after the load and after the
+ * calls, and written to stderr.  Natively the gateway is linked in.
  */
 #include "mex_host.h"
 
@@ -236,6 +241,30 @@ int run(mex_entry entry) {
     return 0;
 }
 
+#if defined(_WIN32)
+/* The x87 control word: precision control in bits 8-9 (10b 53 bits, 11b
+ * 64 bits). */
+unsigned short x87_control_word() {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+int x87_precision(unsigned short cw) {
+    switch (cw & 0x0300) {
+    case 0x0200: return 53;
+    case 0x0300: return 64;
+    default: return 24;
+    }
+}
+
+void x87_set_precision(int bits) {
+    unsigned short cw = x87_control_word();
+    cw = static_cast<unsigned short>((cw & ~0x0300) | (bits == 53 ? 0x0200 : 0x0300));
+    __asm__ volatile("fldcw %0" : : "m"(cw));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -245,6 +274,16 @@ int main(int argc, char **argv) {
         arg++;
     }
 #if defined(_WIN32)
+    int x87_bits = 0;
+    if (arg < argc && std::strncmp(argv[arg], "--x87-precision=", 16) == 0) {
+        x87_bits = std::atoi(argv[arg] + 16);
+        if (x87_bits != 53 && x87_bits != 64) {
+            std::fprintf(stderr, "--x87-precision must be 53 or 64\n");
+            return 2;
+        }
+        arg++;
+        x87_set_precision(x87_bits);
+    }
     const char *path = arg < argc ? argv[arg] : "tessary.dll";
     HMODULE module = LoadLibraryA(path);
     if (!module) {
@@ -257,9 +296,21 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s has no mexFunction\n", path);
         return 1;
     }
+    const unsigned short cw_loaded = x87_control_word();
+    std::fprintf(stderr, "x87 control word %04x after loading %s\n", cw_loaded, path);
+    if (x87_bits != 0 && x87_precision(cw_loaded) != x87_bits) {
+        std::fprintf(stderr, "the x87 precision is not %d bits after the load\n", x87_bits);
+        return 1;
+    }
     const int status = run(entry);
     std::fflush(stdout);
+    const unsigned short cw_after = x87_control_word();
+    std::fprintf(stderr, "x87 control word %04x after the calls\n", cw_after);
     FreeLibrary(module);
+    if (cw_after != cw_loaded) {
+        std::fprintf(stderr, "the calls changed the x87 control word\n");
+        return 1;
+    }
     return status;
 #else
     if (arg < argc && std::strcmp(argv[arg], "encode") == 0)

@@ -1,0 +1,17 @@
+/*
+ * rice_fp_mode.h - whether the host's floating-point mode is the IEEE
+ * default that the bounded walk's bound is proved for (internal to the
+ * rice library; rice_fp_mode.cpp).
+ */
+#ifndef TESSARY_RICE_FP_MODE_H
+#define TESSARY_RICE_FP_MODE_H
+
+/* True only where the mode is known to be round-to-nearest with
+ * subnormal results and operands kept (no flush-to-zero, no
+ * denormals-are-zero), and, on 32-bit x86, the x87 unit (which the C
+ * library's pow and exp use) rounds to nearest at 53- or 64-bit
+ * precision.  Reads the control bits only: the mode is not changed, nor
+ * are the status flags read. */
+bool rice_fp_mode_default() noexcept;
+
+#endif
