@@ -60,6 +60,18 @@ struct ExactSums {
     }
 };
 
+// A random parameter pair: nu in [0, 100] and sigma in [0.02, 10]
+// (log-uniform), each sign drawn.
+void random_pair(std::mt19937_64 &gen, double *nu, double *sigma) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    *nu = 100 * unit(gen);
+    *sigma = 0.02 * std::pow(500.0, unit(gen));
+    if (unit(gen) < 0.5)
+        *nu = -*nu;
+    if (unit(gen) < 0.5)
+        *sigma = -*sigma;
+}
+
 // 10^5 random (p, nu, sigma) from a fixed seed: 1000 parameter pairs,
 // nu in [0, 100] and sigma in [0.02, 10] (log-uniform), each sign drawn;
 // 100 p each, log-uniform in p from 1e-14 to 1/2 and in 1 - p from 1/2 to
@@ -71,12 +83,8 @@ TEST(RiceBoundedWalk, RandomMatchesExactWalk) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long calls = 0, fallbacks = 0, checked_directly = 0;
     for (int pair = 0; pair < 1000; pair++) {
-        double nu = 100 * unit(gen);
-        double sigma = 0.02 * std::pow(500.0, unit(gen));
-        if (unit(gen) < 0.5)
-            nu = -nu;
-        if (unit(gen) < 0.5)
-            sigma = -sigma;
+        double nu, sigma;
+        random_pair(gen, &nu, &sigma);
         const ExactSums ref(nu, sigma);
         for (int j = 0; j < 100; j++) {
             const double t = unit(gen);
@@ -287,12 +295,8 @@ void random_in_mode(unsigned bits, int pairs, const char *what) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long calls = 0, exact = 0, differ_from_default = 0;
     for (int pair = 0; pair < pairs; pair++) {
-        double nu = 100 * unit(gen);
-        double sigma = 0.02 * std::pow(500.0, unit(gen));
-        if (unit(gen) < 0.5)
-            nu = -nu;
-        if (unit(gen) < 0.5)
-            sigma = -sigma;
+        double nu, sigma;
+        random_pair(gen, &nu, &sigma);
         for (int j = 0; j < 100; j++) {
             const double t = unit(gen);
             const double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);

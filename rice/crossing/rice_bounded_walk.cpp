@@ -197,14 +197,6 @@ void bounded_block(const bounded_walk &w, rice_cheap_point fs[BLOCK]) {
     rice_cheap_block(w.q, xs, fs);
 }
 
-/* The points the exact search for an answer at d, the walk's `points`-th
- * point from its first non-zero term, evaluates up to its probe hi. */
-std::uint64_t points_to_probe(double d, double hi, std::uint64_t points) {
-    for (double g = d + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
-        points++;
-    return points;
-}
-
 } // namespace
 
 rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
@@ -252,7 +244,7 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
     /* The scan's probe: the first one past the crossing.  The exact walk
      * sums every point below it, and must do so within its work bound. */
     const double hi = rice_scan_probe_after(reached);
-    if (points_to_probe(reached, hi, w.points) > limit) /* where the sum might settle first */
+    if (rice_scan_points_to_probe(reached, hi, w.points) > limit) /* where the sum might settle first */
         return undecided;
     return {RICE_CROSSING_DECIDED, reached, hi, false};
 }
@@ -287,7 +279,7 @@ std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, st
             if (w.lo >= q) {
                 if (!result_known) { /* NaN marks the work bound's edge */
                     const double hi = rice_scan_probe_after(at);
-                    result = (points_to_probe(at, hi, w.points) > limit)
+                    result = (rice_scan_points_to_probe(at, hi, w.points) > limit)
                                  ? NAN
                                  : rice_quantile_bisect(at, hi);
                     result_known = true;

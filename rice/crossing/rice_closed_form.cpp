@@ -202,14 +202,6 @@ bool below(const closed_sum &s, double p) { return s.a + s.e < p; }
 /* S_k >= p is proved. */
 bool reached(const closed_sum &s, double p) { return s.a - s.e >= p; }
 
-/* The points the exact walk sums from the first one up to the probe hi,
- * given the k-th point d. */
-std::uint64_t points_to_probe(double d, double hi, std::uint64_t k) {
-    for (double g = d + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
-        k++;
-    return k;
-}
-
 } // namespace
 
 rice_crossing rice_crossing_closed(double p, double nu, double sigma,
@@ -268,7 +260,7 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
     if (steps != n - 1)
         return outside;
     const double hi = rice_scan_probe_after(d);
-    if (points_to_probe(d, hi, n) > limit) /* the exact walk gives up first */
+    if (rice_scan_points_to_probe(d, hi, n) > limit) /* the exact walk gives up first */
         return undecided;
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }

@@ -1,5 +1,6 @@
 /*
- * rice_scan_probe_after(d), rice_quantile_bisect(reached, hi)
+ * rice_scan_probe_after(d), rice_scan_points_to_probe(d, hi, points),
+ * rice_quantile_bisect(reached, hi)
  *
  * Method: the scan probes hi = 0.2, 0.4, ... (accumulated in double
  *   arithmetic) until rice_cdf(hi) >= p, then bisects [hi - 0.2, hi]
@@ -9,7 +10,9 @@
  *   sum first reaches p: rice_cdf(x) < p exactly when reached is not
  *   below x.  The scan stops at the first probe past `reached`, found by
  *   the sequence arithmetic of rice_grid_skip, and the bisection compares
- *   its midpoints with `reached`.
+ *   its midpoints with `reached`.  The points below the probe are
+ *   counted one addition at a time (at most 20), as the walk makes them,
+ *   for the work bound.
  *
  * Special cases:
  *   reached = -inf (p <= 0)  -> hi = 0.2, the result 0.2 / 2^12
@@ -39,6 +42,12 @@ double rice_scan_probe_after(double d) noexcept {
     if (!(RICE_SCAN_FIRST <= d))
         return RICE_SCAN_FIRST;
     return rice_grid_skip(RICE_SCAN_FIRST, RICE_SCAN_STEP, d, nullptr) + RICE_SCAN_STEP;
+}
+
+std::uint64_t rice_scan_points_to_probe(double d, double hi, std::uint64_t points) noexcept {
+    for (double g = d + RICE_GRID_STEP; g < hi; g = g + RICE_GRID_STEP)
+        points++;
+    return points;
 }
 
 double rice_quantile_bisect(double reached, double hi) noexcept {

@@ -8,6 +8,8 @@
 #ifndef TESSARY_RICE_SCAN_H
 #define TESSARY_RICE_SCAN_H
 
+#include <cstdint>
+
 /* First probe and step of the outward scan. */
 constexpr double RICE_SCAN_FIRST = 0.2;
 constexpr double RICE_SCAN_STEP = 0.2;
@@ -15,6 +17,10 @@ constexpr double RICE_SCAN_STEP = 0.2;
 /* The scan's first probe past the grid point d: 0.2, 0.4, ...
  * accumulated, as the search makes them. */
 double rice_scan_probe_after(double d) noexcept;
+
+/* The grid points a walk has evaluated once it has summed every point
+ * below the probe hi, given that the grid point d is its `points`-th. */
+std::uint64_t rice_scan_points_to_probe(double d, double hi, std::uint64_t points) noexcept;
 
 /* The bisection of [hi - 0.2, hi], hi the scan's first probe past the
  * grid point `reached` where the sum first reaches p (-inf for p <= 0). */
