@@ -50,8 +50,9 @@ double rice_quantile(double p, double nu, double sigma) noexcept;
  * order of p; y may be p itself, in place, but may not otherwise overlap
  * it.  Returns false only when it cannot get its working memory (y is
  * then unspecified); n = 0 writes nothing and returns true.  One
- * walk serves all of p; the memory is O(n) plus a table of 1 MiB, none of
- * it kept between calls, and the work bound holds for the whole call. */
+ * walk serves all of p (for a few levels of nu = 0, the closed form each);
+ * the memory is O(n) plus tables of at most 3 MiB, none of it kept
+ * between calls, and the work bound holds for the whole call. */
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
                     double *y) noexcept;
 
@@ -61,8 +62,8 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
  * the inputs.  Returns false only when it cannot get its working memory
  * (y is then unspecified); n = 0 writes nothing and returns true.  The
  * elements with the same |nu| and |sigma| share one rice_quantiles walk;
- * the memory is O(n) plus a table of 1 MiB for each walk under way, none
- * of it kept between calls.  A call of at least 256 elements and two such
+ * the memory is O(n) plus the tables (at most 3 MiB) of each walk under
+ * way, none of it kept between calls.  A call of at least 256 elements and two such
  * groups or more spreads the groups over the machine's hardware threads,
  * at most TESSARY_NUM_THREADS of them when that environment variable is a
  * number of at least 1 (1: the caller's thread alone), and joins them

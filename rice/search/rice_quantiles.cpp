@@ -6,8 +6,16 @@
  *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
  *   bisection of [hi_k - 0.2, hi_k].  For nu = 0 and fewer levels than
  *   the walk's points / 50, each level by the closed form
- *   (crossing/rice_closed_form.cpp), where it decides them all.
- *   Otherwise one exact walk serves all of p:
+ *   (crossing/rice_closed_form.cpp), where it decides them all.  Else,
+ *   for parameters in the bounded walk's domain, one table of its sums
+ *   L_k <= S_k <= U_k, walked up to the largest level (at most
+ *   TABLE_POINTS rows): each level is decided at the first row whose U_k
+ *   reaches it where its L_k does too, or NaN where the table has passed
+ *   the point from which every exact term is 0 below it, as the single
+ *   search decides it; the rows' results are formed once each.  Where
+ *   that leaves any level undecided (none of 10^6 uniform levels for
+ *   each of ten (nu, sigma) tried, but a level on the settled sum
+ *   itself), one exact walk serves all of p:
  *   - a walk that ends (settles, or stops with NaN) within TABLE_POINTS
  *     points from its first non-zero term is kept as a table of S_k and
  *     of the result for each k, and each p is looked up by bisection of
@@ -30,11 +38,14 @@
  *   no working memory       -> false, y unspecified
  *   y == p                  -> in place, the same results
  *
- * Memory: where some p is positive, the table (TABLE_POINTS sums and
- *   results, 1 MiB) and, for long walks, n indices; nothing is kept
- *   between calls.
+ * Memory: where some p is positive, the bounded walk's table
+ *   (TABLE_POINTS points, bounds and results, 2 MiB), then, where that
+ *   does not decide them all, the exact walk's table (sums and results,
+ *   1 MiB) and, for long walks, n indices; nothing is kept between calls.
  *
- * Cost: one exact walk of at most TABLE_POINTS points plus O(log) per
+ * Cost: the bounded walk's table, its cheap densities up to the largest
+ *   level, plus O(log) per element; where it does not decide them all,
+ *   one exact walk of at most TABLE_POINTS points plus O(log) per
  *   element; for longer walks the sort of the positive p, one bounded walk,
  *   the one a single search of the largest p makes, and the exact walk
  *   continued only as far as the levels it leaves undecided need.  So the

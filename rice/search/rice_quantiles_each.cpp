@@ -36,7 +36,7 @@
  *
  * Memory: n entries of (two keys, index), n doubles of buffer and one
  *   (begin, end) per group, plus the rice_quantiles of each group under
- *   way (its table, 1 MiB); the thread slots are on the stack; nothing is
+ *   way (its tables, at most 3 MiB); the thread slots are on the stack; nothing is
  *   kept between calls.
  *
  * Accuracy: bit for bit rice_quantile for each element, for any order of
