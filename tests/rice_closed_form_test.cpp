@@ -47,10 +47,13 @@ struct tally {
 
 // One level: the closed form decides it as the exact walk does, or not at
 // all.
-void check_level(const exact_walk &e, double p, double nu, double sigma, tally *t) {
+using crossing_fn = rice_crossing (*)(double, double, double, std::uint64_t) noexcept;
+
+void check_level(const exact_walk &e, double p, double nu, double sigma, tally *t,
+                 crossing_fn closed = rice_crossing_closed) {
     if (!(p > 0 && p < 1))
         return;
-    const rice_crossing c = rice_crossing_closed(p, nu, sigma, RICE_WALK_MAX);
+    const rice_crossing c = closed(p, nu, sigma, RICE_WALK_MAX);
     const auto at = std::lower_bound(e.sums.begin(), e.sums.end(), p);
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         t->undecided++;
@@ -182,6 +185,11 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
         {FE_TOWARDZERO, 0.5, 10},
         {FE_UPWARD, 0.5, 100},
     };
+    // The closed form at high SNR stands aside too.
+    ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
+    const rice_crossing scaled = rice_crossing_closed_scaled(0.5, 500, 4, RICE_WALK_MAX);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_TRUE(scaled.kind == RICE_CROSSING_UNDECIDED && scaled.outside);
     for (const Case &c : cases) {
         ASSERT_EQ(std::fesetround(c.mode), 0);
         const rice_crossing r = rice_crossing_closed(c.p, 0, c.sigma, RICE_WALK_MAX);
@@ -196,19 +204,90 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
     }
 }
 
+// ---- the closed form at high SNR -----------------------------------------
+
+// |nu| from 39 sigma (the domain's edge) up, short and long walks (up to
+// about 4.6e5 grid points), both signs; sigma from 1 (the edge).
+const params SCALED_WALKS[] = {
+    {39, 1},   {40, 1},     {-60, 1.5}, {100, -1},  {300, 7},   {500, 4},
+    {1000, 20}, {2000, 50}, {1e4, 100}, {5e4, 3},
+};
+
+TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
+    std::mt19937_64 gen(20261224);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const params &q : SCALED_WALKS) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        tally t;
+        for (int i = 0; i < 500; i++)
+            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_crossing_closed_scaled);
+        for (int i = 0; i < 50; i++) // the lower tail
+            check_level(e, std::pow(10.0, -30 * unit(gen)), q.nu, q.sigma, &t,
+                        rice_crossing_closed_scaled);
+        EXPECT_GE(t.decided, 500) << "nu = " << q.nu << ", sigma = " << q.sigma
+                                  << ", undecided " << t.undecided;
+        // p exactly on the exact sums, a hair either side, within 1e-12
+        // and 1e-9, at random points of the walk and at its start.
+        std::vector<std::size_t> ks = {0, 1, 2, e.sums.size() - 1};
+        for (int i = 0; i < 150; i++)
+            ks.push_back(static_cast<std::size_t>(gen() % e.sums.size()));
+        for (std::size_t k : ks) {
+            const double s = e.sums[k];
+            for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
+                             s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
+                check_level(e, p, q.nu, q.sigma, &t, rice_crossing_closed_scaled);
+        }
+    }
+}
+
+TEST(RiceClosedScaled, OutsideItsDomain) {
+    struct Case {
+        double p, nu, sigma;
+    };
+    const Case cases[] = {
+        {0.5, std::nextafter(39.0, 0.0), 1}, // |nu| just below 39 sigma
+        {0.5, 38, 1},
+        {0.5, 100, std::nextafter(1.0, 0.0)}, // s2 below 1
+        {0.5, 0x1p40, 1},                     // |nu| + 12 sigma past 2^40
+        {0.0, 100, 1},  {1.0, 100, 1}, {NAN, 100, 1}, {0.5, NAN, 1}, {0.5, 100, NAN},
+    };
+    for (const Case &c : cases) {
+        const rice_crossing r = rice_crossing_closed_scaled(c.p, c.nu, c.sigma, RICE_WALK_MAX);
+        EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
+        EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
+    }
+    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, 1, RICE_WALK_MAX).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, -1, RICE_WALK_MAX).kind, RICE_CROSSING_DECIDED);
+}
+
+// The work bound counts from the first non-zero term: an answer whose probe
+// lies past it is left undecided.  nu = 1e6, sigma = 1: the answer is 1e8
+// grid points from 0.01 but only about 3900 from where the terms leave 0.
+TEST(RiceClosedScaled, WorkBound) {
+    const rice_crossing c = rice_crossing_closed_scaled(0.5, 1e6, 1, RICE_WALK_MAX);
+    ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
+    EXPECT_TRUE(same_bits(rice_crossing_result(c),
+                          rice_quantile_exact(0.5, 1e6, 1, RICE_WALK_EXACT)));
+    const rice_crossing tight = rice_crossing_closed_scaled(0.5, 1e6, 1, 3000);
+    EXPECT_EQ(tight.kind, RICE_CROSSING_UNDECIDED);
+    EXPECT_FALSE(tight.outside);
+}
+
 // Through the cascade: the quantile is the exact search's, and the closed
 // form is the way it took.
 TEST(RiceClosedForm, TheCascadeGivesTheExactSearchBits) {
     std::mt19937_64 gen(11);
     std::uniform_real_distribution<double> unit(0, 1);
     long closed = 0, calls = 0;
-    for (double sigma : {0.5, 1.0, 3.0, 20.0, 60.0}) {
+    const params cascade[] = {{0, 0.5}, {0, 1}, {0, 3}, {0, 20}, {0, 60}, {45, 1}, {800, 20}};
+    for (const params &q : cascade) {
+        const double nu = q.nu, sigma = q.sigma;
         for (int i = 0; i < 300; i++) {
             const double p = unit(gen);
             rice_path path;
-            const double got = rice_quantile_cascade(p, 0, sigma, RICE_WALK_MAX, &path);
-            EXPECT_TRUE(same_bits(got, rice_quantile_exact(p, 0, sigma, RICE_WALK_EXACT)))
-                << p << " " << sigma;
+            const double got = rice_quantile_cascade(p, nu, sigma, RICE_WALK_MAX, &path);
+            EXPECT_TRUE(same_bits(got, rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT)))
+                << p << " " << nu << " " << sigma;
             closed += path == RICE_PATH_CLOSED;
             calls++;
         }

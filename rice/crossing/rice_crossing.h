@@ -67,6 +67,12 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
 rice_crossing rice_crossing_closed(double p, double nu, double sigma,
                                    std::uint64_t limit) noexcept;
 
+/* The closed form at high SNR (rice_closed_scaled.cpp): for |nu| >= 39
+ * sigma, Euler-Maclaurin on each binade's stretch of the grid and
+ * Gauss-Legendre for the integral, with a proved bound, without walking. */
+rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
+                                          std::uint64_t limit) noexcept;
+
 /* The bounded walk for many levels, rice_quantiles' way for long walks:
  * the positive finite levels p[order[0..m)], sorted increasing, met by
  * one bounded walk, their results (the bisection's) written to y.

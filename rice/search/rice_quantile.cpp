@@ -8,8 +8,9 @@
  *   which never falls, so every comparison rice_cdf(x) < p is decided by
  *   the one grid point where the sum first reaches p: the crossing.  The
  *   search is a cascade of ways to find it (crossing/), cheapest first:
- *     1. the closed form, for nu = 0: the sum's closed form with a proved
- *        bound, at a cost that does not grow with sigma;
+ *     1. the closed forms: for nu = 0 the sum's closed form, and for
+ *        |nu| >= 39 sigma Euler-Maclaurin with a certified integral, each
+ *        with a proved bound, at a cost that does not grow with sigma;
  *     2. the bounded walk, a cheap density with proved bounds on the
  *        exact sums, for positive finite p and parameters in its domain;
  *     3. the exact walk, where the others are undecided.
@@ -66,6 +67,8 @@ double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t li
                              rice_path *path) noexcept {
     rice_crossing c = rice_crossing_closed(p, nu, sigma, limit);
     *path = RICE_PATH_CLOSED;
+    if (c.kind == RICE_CROSSING_UNDECIDED)
+        c = rice_crossing_closed_scaled(p, nu, sigma, limit);
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         c = rice_crossing_bounded(p, nu, sigma, limit);
         *path = RICE_PATH_BOUNDED;

@@ -5,8 +5,9 @@
  *   decided by the exact walk's running sums alone: the first grid point
  *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
  *   bisection of [hi_k - 0.2, hi_k].  For nu = 0 and fewer levels than
- *   the walk's points / 50, each level by the closed form
- *   (crossing/rice_closed_form.cpp), where it decides them all.  Else,
+ *   the walk's points / 50, or |nu| >= 39 sigma and fewer than its points
+ *   / 300, each level by the closed form (crossing/rice_closed_form.cpp,
+ *   rice_closed_scaled.cpp), where it decides them all.  Else,
  *   for parameters in the bounded walk's domain, one table of its sums
  *   L_k <= S_k <= U_k, walked up to the largest level (at most
  *   TABLE_POINTS rows): each level is decided at the first row whose U_k
@@ -275,14 +276,20 @@ table_outcome bounded_table_levels(const double *p, std::size_t n, double nu, do
     return all ? TABLE_DONE : TABLE_NOT_DONE;
 }
 
-/* Grid points of the walk per unit of |sigma| for nu = 0: the Rayleigh
- * sum settles near 8.6 sigma. */
+/* Grid points of the walk per unit of |sigma|: for nu = 0 the Rayleigh
+ * sum settles near 8.6 sigma; at high SNR the terms are non-zero from
+ * about |nu| - 38.6 sigma to |nu| + 8 sigma. */
 constexpr double WALK_POINTS_PER_SIGMA = 860;
+constexpr double WALK_POINTS_PER_SIGMA_SCALED = 4660;
 /* One level by the closed form costs about as much as this many points of
- * the walk. */
+ * the walk: for nu = 0, and at high SNR (its Gauss-Legendre panels of
+ * scaled densities, against the walk's one scaled density a point). */
 constexpr double CLOSED_LEVEL_POINTS = 50;
+constexpr double CLOSED_SCALED_LEVEL_POINTS = 300;
+/* The closed form at high SNR applies from |nu| = 39 sigma on. */
+constexpr double SNR_SCALED = 39;
 
-/* Every positive finite level by the closed form, each as rice_quantile
+/* Every positive finite level by a closed form, each as rice_quantile
  * finds it, where there are few enough of them that this is cheaper than
  * the one walk.  False where it does not apply or some level is left
  * undecided: then the walk gives every positive level, and whatever was
@@ -290,15 +297,20 @@ constexpr double CLOSED_LEVEL_POINTS = 50;
  * to be decided, so that p stays whole until nothing can fail. */
 bool closed_levels(const double *p, std::size_t n, std::size_t positive, double nu, double sigma,
                    double *y) {
-    if (!(nu == 0 &&
-          static_cast<double>(positive) * CLOSED_LEVEL_POINTS <
-              std::fabs(sigma) * WALK_POINTS_PER_SIGMA))
+    const double levels = static_cast<double>(positive), sd = std::fabs(sigma);
+    const bool rayleigh = nu == 0 && levels * CLOSED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA;
+    const bool scaled = std::fabs(nu) >= SNR_SCALED * sd &&
+                        levels * CLOSED_SCALED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA_SCALED;
+    if (!rayleigh && !scaled)
         return false;
     for (int pass = (y == p) ? 0 : 1; pass < 2; pass++) {
         for (std::size_t k = 0; k < n; k++) {
             if (!(p[k] > 0 && p[k] < INFINITY))
                 continue;
-            const rice_crossing c = rice_crossing_closed(p[k], nu, sigma, RICE_WALK_MAX);
+            const rice_crossing c = rayleigh
+                                        ? rice_crossing_closed(p[k], nu, sigma, RICE_WALK_MAX)
+                                        : rice_crossing_closed_scaled(p[k], nu, sigma,
+                                                                      RICE_WALK_MAX);
             if (c.kind == RICE_CROSSING_UNDECIDED)
                 return false;
             if (pass == 1)

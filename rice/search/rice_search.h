@@ -26,7 +26,7 @@ double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options 
 
 /* Which way the cascade found its result. */
 enum rice_path {
-    RICE_PATH_CLOSED,   /* the closed form decided */
+    RICE_PATH_CLOSED,   /* a closed form decided */
     RICE_PATH_BOUNDED,  /* the bounded walk decided */
     RICE_PATH_EXACT,    /* the exact walk by design: p <= 0, parameters or
                            walks outside the bounded walk's range, or

@@ -1,0 +1,430 @@
+/*
+ * rice_crossing_closed_scaled(p, nu, sigma, limit)
+ *
+ * Method: at high SNR (|nu| >= 39 sigma) every non-zero term of the
+ *   exact walk is rice_pdf's scaled form, the value in doubles of
+ *     f(x) = e^(-(x - v)^2/(2 s2)) (x/s2) B(v x/s2),  v = |nu|, s2 = fl(sigma^2),
+ *     B(z) = S(1/(8z)) / sqrt(2 pi z),  S(w) = sum_{k<=11} a_k w^k,
+ *   a_k = ((2k - 1)!!)^2/k!, the expansion rice_pdf sums (the function
+ *   itself, not the Bessel function it stands for: no truncation error
+ *   enters).  Inside one binade the grid is an arithmetic progression,
+ *   a, a + h, ..., with h = N ulp exactly (grid/rice_grid.cpp), so the sum
+ *   over each binade's stretch is Euler-Maclaurin's: the integral of f,
+ *   the rule's half terms and one Bernoulli term, with a remainder bounded
+ *   through Cauchy's estimate.  The integral is Gauss-Legendre on panels
+ *   no wider than sigma, with the Bernstein-ellipse bound.  The crossing
+ *   is decided where A_(k-1) + E_(k-1) < p <= A_k - E_k, as for nu = 0
+ *   (rice_closed_form.cpp); no grid point is walked.
+ *
+ * Special cases (undecided, outside: the next way decides):
+ *   a host floating-point mode other than the IEEE default
+ *   |nu| < 39 sigma, s2 outside [1, 2^60], |nu| + 12 sigma >= 2^40
+ *   p not in (0, 1)
+ * Undecided (not outside): p within E of the closed form, p beyond
+ *   |nu| + 12 sigma, or the scan's probe beyond the work bound.
+ *
+ * Notation: u = 2^-53, c = fl(0.01) (first point, step and weight),
+ *   sd = sqrt(s2), x_lo = v - 12 sd, x_hi = v + 12 sd, q(x) =
+ *   (x - v)^2/(2 s2).  Assumptions as in rice_closed_form.cpp: round to
+ *   nearest (checked, crossing/rice_fp_mode.cpp), exp within 2^-44
+ *   relative where normal and exp(y) = +0 for y <= -746.
+ *
+ * 1. Which terms.  A point with z = v x/s2 < 70 sums rice_pdf's series:
+ *    its a = (x^2 + v^2)/(2 s2) >= v^2/(2 s2) >= 39^2/2 = 760.5 (within
+ *    3u), so exp(-a) = +0 and the term is 0.  So is every point with
+ *    x <= v - 38.7 sd, where q >= 748.8: exp(-q) = +0 in the scaled form.
+ *    On [x_lo, x_hi], z >= 39 * 27 = 1053 > 70: the scaled form.
+ * 2. Terms on [x_lo, x_hi]: rice_pdf forms r = fl(x - v), q' = fl(fl(r r)
+ *    / (2 s2)) = q (1 + eta), |eta| <= 4.01 u, e = exp(-q'): relative
+ *    2^-44 + 4.02 u q; z = fl(fl(v x)/s2) within 2.01 u, which moves B by
+ *    0.51 of it (|z B'/B| <= 1/2 + 1/(8z) S'/S); B's own 11 terms, sum,
+ *    sqrt and division: at most 15 u (each term k carries 4k u, and the
+ *    terms past the first are below 1/(8 * 1053)); h = fl(fl(x B)/s2) and
+ *    fl(e h) and fl(c f): 4 u.  So t = c f(x) (1 + th), |th| <= TH(q) =
+ *    2^-44 (1 + 1e-10) + 21 u + 4.02 u q, and rice_pdf's own value f^(x)
+ *    has the same bound (one rounding fewer).  q <= 72 (1 + 1e-12) there.
+ * 3. The tail below x_lo: f rises up to v (e rises; x B(v x/s2) rises,
+ *    rice_prefix.cpp), and for x <= v, B(z) <= 1.0002 (2 pi z)^-1/2 gives
+ *    f(x) <= 1.0002 e^(-q)/(sd sqrt(2 pi)); the grid's steps are at least
+ *    0.0098 below 2^40 (0.01 rounded to an ulp of at most 2^-12), so the
+ *    terms below x_lo sum to at most (1 + th) (c/0.0098) (1.0002 Phi(-12)
+ *    + c f(x_lo)) < TAIL = 1e-32 (Phi(-12) = 1.78e-33), plus subnormal
+ *    parts of at most 2^-1074 a term over fewer than 2^47 points.
+ * 4. The sum's rounding: each addition errs by u/(1 - u) of its result,
+ *    and only additions of a non-zero term count: fewer than
+ *    n1 = index(d_k) - index(v - 38.7 sd) of them (step 1), so
+ *    |S_k - sum t| <= r1 S_k, r1 = n1 u/(1 - u).
+ * 5. Euler-Maclaurin on a stretch: points a + i h, i < n, last point e:
+ *      c sum_i f(a + i h) = (c/h) int_a^e f + (c/2)(f(a) + f(e))
+ *                            + (c h/12)(f'(e) - f'(a)) + c R,
+ *    R = -int (P_4 - B_4)/4! F^(4) (F(y) = f(a + y h)), so
+ *    |c R| <= c 2 |B_4|/4! h^3 int_a^e |f^(4)|, |B_4|/4! = 1/720.
+ *    Cauchy on the circle of radius sd: |f^(4)(x)| <= 24 sd^-4 M(x), M the
+ *    largest |f(w)| there.  |e^(-(w - v)^2/(2 s2))| = e^(-((Re w - v)^2 -
+ *    (Im w)^2)/(2 s2)) <= e^(1/2) e^(-(|x - v| - sd)_+^2/(2 s2));
+ *    |w| <= x + sd; Re(v w/s2) >= 1014, so |B| <= 1.0002 |2 pi v w/s2|^-1/2;
+ *    on [x_lo, x_hi], (x + sd)/sqrt(2 pi v (x - sd)) <= (1 + 13/39)/
+ *    sqrt(1 - 13/39) / sqrt(2 pi) = 1.633/sqrt(2 pi) (in units of sd), and
+ *    int e^(-(|x - v| - sd)_+^2/(2 s2)) dx <= (2 + sqrt(2 pi)) sd.  So
+ *    int |f^(4)| <= 24 * 1.0002 * 1.6488 * 1.633 * 4.507/2.5066 sd^-4 =
+ *    116.2 s2^-2 over all stretches together, and with h <= 1.0123 c:
+ *      sum of |c R| <= 2/720 * 1.0373 * 116.2 c^4/s2^2 < R_EM w^2,
+ *    w = c^2/s2, R_EM = 0.34.
+ * 6. f' at a point: f'/f = 1/(2x) - (x - v)/s2 - S'(w')/(8 z x S(w')),
+ *    w' = 1/(8z), the last part in [0, 1.01/(8 z x)] <= 1.2e-4/x.  The
+ *    form in doubles, f^ (0.5/x - (x - v)/s2), errs by
+ *    f (3u (0.5/x + |x - v|/s2) + 1.2e-4/x) + TH |f'|; times c h/12 for
+ *    each end, at most D_END = c h/12 * F_MAX (3u (0.5/x_lo + 12/sd)
+ *    + 1.2e-4/x_lo) + c h/12 TH 1.1/s2 per end, F_MAX = 0.66/sd
+ *    (1.0002 * 1.633/sqrt(2 pi)).
+ * 7. Gauss-Legendre, 16 nodes, on a panel [al, be] of width <= sd: by the
+ *    Bernstein-ellipse bound with rho = 4 (Trefethen, ATAP, thm 19.3),
+ *    |GL - int| <= 64/15 M_rho rho^-32/(rho^2 - 1) (be - al)/2, with
+ *    M_rho the largest |f| on the ellipse, whose half axes are at most
+ *    1.0625 sd and 0.9375 sd: as in step 5, M_rho <= e^(0.9375^2/2)
+ *    1.0002 * 1.64/(sd sqrt(2 pi)) <= 1.016/sd, so each panel errs by
+ *    less than GL_PANEL = 7.9e-21.  In doubles: the nodes al..be are
+ *    formed within 2u x_hi + 3u sd of the true ones, which moves f by
+ *    |f'| <= 1.08/s2 times that (Cauchy, radius sd) and the panels
+ *    together by 24 sd * 1.08/s2 (2u (v + 12 sd) + 3u sd) <=
+ *    NODE_SHIFT u (2 v/sd + 27), NODE_SHIFT = 26; f^ at each node TH
+ *    relative, the weights u, the 16 products and sums 17u, the half
+ *    width 2u: (TH + 20u) of the panel's value.
+ * 8. Assembly: A = sum over stretches of fl(c/h) I + (c/2)(f(a) + f(e)) +
+ *    the f' term, I the panels' sum: each stretch's value errs by
+ *    (TH + 25u + panels u) of itself besides the above; with
+ *    Z = A + ABS >= T_k (ABS the absolute parts) and S_k <= (1 + TH)
+ *    T_k/(1 - r1),
+ *      |S_k - A| <= (r1 + 2 TH + (30 + panels) u)(1 + 2^-20) Z + ABS = E,
+ *    formed with positive terms and raised by (1 + 2^-40), and compared
+ *    with p with 2^-50 more, as in rice_closed_form.cpp.
+ *
+ * Accuracy: where it decides, the crossing is the exact walk's, bit for
+ *   bit (tests/rice_closed_form_test.cpp, whole walks at high SNR).
+ *
+ * Cost: about 20 panels of 16 scaled densities, a few more for the
+ *   candidates, whatever the number of grid points below the answer.
+ */
+#include "crossing/rice_crossing.h"
+
+#include "crossing/rice_fp_mode.h"
+#include "density/rice_pdf_scaled.h"
+#include "grid/rice_grid.h"
+#include "grid/rice_scan.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr double U = 0x1p-53;
+constexpr double EXP_ERR = 0x1p-44;
+/* |nu|/sigma from which every term is the scaled form or 0 (step 1). */
+constexpr double SNR_MIN = 39;
+/* s2 from 1 on keeps (c/sigma) small; up to 2^60, x/s2 and z are normal. */
+constexpr double S2_MIN = 1, S2_MAX = 0x1p60;
+/* Below this the grid's steps are within 2^-13 of c (an ulp <= 2^-12). */
+constexpr double X_MAX = 0x1p40;
+/* x_lo = v - 12 sd and x_hi = v + 12 sd (steps 3, 5). */
+constexpr double SPAN_SIGMAS = 12;
+/* Every term at or below v - 38.7 sd is 0 (step 1). */
+constexpr double ZERO_SIGMAS = 38.7;
+/* The term's relative error (step 2): fixed part, and per unit of q. */
+constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 21 * U;
+constexpr double TH_PER_Q = 4.02 * U;
+constexpr double Q_SPAN = 72 * (1 + 1e-12);
+/* The terms below x_lo (step 3). */
+constexpr double TAIL = 1e-32;
+/* The Euler-Maclaurin remainders, times w^2 (step 5). */
+constexpr double R_EM = 0.34;
+/* f' at the ends (step 6): f's largest value times sd, the correction
+ * S'/(8 z S) times x, and |f'| times s2. */
+constexpr double F_MAX_SD = 0.66;
+constexpr double DLOG_REST = 1.2e-4;
+constexpr double FPRIME_MAX_S2 = 1.1;
+/* Gauss-Legendre (step 7): each panel's bound, and the nodes' shift. */
+constexpr double GL_PANEL = 7.9e-21;
+constexpr double NODE_SHIFT = 26;
+/* Roundings of the assembly (step 8), covering E's own. */
+constexpr double ASSEMBLY_U = 30;
+constexpr double E_REL_MARGIN = 1 + 0x1p-20;
+constexpr double E_ROUNDING = 1 + 0x1p-40;
+constexpr double E_COMPARE = 0x1p-50;
+/* 2^53: the integers of a binade's ulps. */
+constexpr double MANTISSA_END = 0x1p53;
+/* Caps x_hi / ulp; any value above 2^53 would do. */
+constexpr double TOP_CAP = 0x1p62;
+
+/* Nodes and weights of 16-point Gauss-Legendre on [-1, 1], the positive
+ * half (tools/closed_form_check.py checks them against mpmath). */
+constexpr int GL_HALF = 8;
+constexpr double GL_X[GL_HALF] = {
+    0x1.852bd6676a9f9p-4, 0x1.205cae642337cp-2, 0x1.d50259a43a772p-2, 0x1.3c5a466d5e8b8p-1,
+    0x1.82c45dda4726bp-1, 0x1.bb3403514e483p-1, 0x1.e39f56616f9b0p-1, 0x1.fa92c264d787ep-1};
+constexpr double GL_W[GL_HALF] = {
+    0x1.83feae80e4dfcp-3, 0x1.75f8c77e0c00fp-3, 0x1.5a6ebbb5a75fcp-3, 0x1.325f61bca3cbfp-3,
+    0x1.fe7af2bad386ap-4, 0x1.85c4ee79cc258p-4, 0x1.fdfb1a2c1265dp-5, 0x1.bcddab4b7c211p-6};
+
+/* Stretches and panels a call may hold. */
+constexpr int MAX_STRETCHES = 4;
+constexpr int MAX_PANELS = 40;
+/* Candidates tried around the first before giving up. */
+constexpr int SEARCH_STEPS = 8;
+
+struct params {
+    double nu, v, s2, sd, x_lo, x_hi;
+};
+
+/* rice_pdf's value at a point of [x_lo, x_hi] (its scaled form). */
+double f_at(double x, const params &q) {
+    const double z = (q.v * x) / q.s2;
+    const rice_scaled_factors f = rice_pdf_scaled_factors(x, q.nu, q.s2, z);
+    return (f.e == 0) ? 0.0 : f.e * f.h;
+}
+
+/* f' from f's value there (step 6). */
+double fprime(double x, double fx, const params &q) {
+    return fx * (0.5 / x - (x - q.v) / q.s2);
+}
+
+/* Gauss-Legendre over [a, b], b - a <= sd. */
+double gauss(double a, double b, const params &q) {
+    const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
+    double s = 0;
+    for (int i = 0; i < GL_HALF; i++)
+        s = s + GL_W[i] * (f_at(m - hw * GL_X[i], q) + f_at(m + hw * GL_X[i], q));
+    return hw * s;
+}
+
+/* One binade's stretch of the grid: points a + i h for i < n, the first
+ * being the grid's `first`-th point. */
+struct stretch {
+    double a, h, ulp;
+    std::uint64_t m, step, n, first;
+    double fa, fpa; /* f and f' at a */
+};
+
+/* The stretches from the first grid point above x_lo up to x_hi; false
+ * where they cannot be formed as progressions. */
+bool stretches_of(const params &q, stretch *s, int *count) {
+    std::uint64_t steps;
+    const double below = rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, q.x_lo, &steps);
+    double a = below + RICE_GRID_STEP;
+    std::uint64_t index = steps + 2;
+    int k = 0;
+    while (a <= q.x_hi) {
+        if (k == MAX_STRETCHES)
+            return false;
+        std::uint64_t bits;
+        std::memcpy(&bits, &a, sizeof bits);
+        const std::uint64_t b = bits >> 52; /* a >= 1 is normal */
+        std::uint64_t ulp_bits = (b - 52) << 52, inv_bits = (2098 - b) << 52;
+        double ulp, inv;
+        std::memcpy(&ulp, &ulp_bits, sizeof ulp);
+        std::memcpy(&inv, &inv_bits, sizeof inv);
+        const double qn = RICE_GRID_STEP * inv; /* c/ulp, exact */
+        if (qn - std::floor(qn) == 0.5 || qn < 1)
+            return false;
+        const std::uint64_t n_step = static_cast<std::uint64_t>(std::floor(qn + 0.5));
+        const std::uint64_t m = static_cast<std::uint64_t>(a * inv);
+        const std::uint64_t in_binade = (static_cast<std::uint64_t>(MANTISSA_END) - 1 - m) / n_step + 1;
+        const double top = std::floor(std::fmin(q.x_hi * inv, TOP_CAP)); /* x_hi / ulp */
+        const std::uint64_t to_hi = (static_cast<std::uint64_t>(top) - m) / n_step + 1;
+        const std::uint64_t n = in_binade < to_hi ? in_binade : to_hi;
+        const double fa = f_at(a, q);
+        s[k] = {a, static_cast<double>(n_step) * ulp, ulp, m, n_step, n, index, fa,
+                fprime(a, fa, q)};
+        k++;
+        if (n < in_binade)
+            break; /* x_hi reached inside this binade */
+        const double last = static_cast<double>(m + (n - 1) * n_step) * ulp;
+        a = last + RICE_GRID_STEP; /* the step across the binade's edge */
+        index += n;
+    }
+    *count = k;
+    return k > 0;
+}
+
+/* The closed form at the i-th point of a stretch, and its bound. */
+struct closed_sum {
+    double a, e;
+};
+
+/* What the march over the panels of the current stretch has gathered. */
+struct march {
+    const params *q;
+    const stretch *st;
+    double base, base_abs, base_rel; /* earlier stretches: value, absolute
+                                        and relative parts of the bound */
+    int panels_before;               /* their panels */
+    double bound[MAX_PANELS + 1];    /* panel ends from st->a */
+    double cum[MAX_PANELS + 1];      /* integral from st->a to bound[j] */
+    int panels;                      /* panels done in this stretch */
+    std::uint64_t zero_index;        /* every term at or before it is 0 */
+};
+
+/* A and E at the grid point x of the stretch (x between bound[0] and
+ * bound[panels] + sd), the grid's index-th point. */
+bool closed_at(const march &w, double x, std::uint64_t index, closed_sum *out) {
+    const params &q = *w.q;
+    const stretch &st = *w.st;
+    int j = w.panels;
+    while (j > 0 && w.bound[j] > x)
+        j--;
+    if (!(x - w.bound[j] <= q.sd))
+        return false;
+    const double integral = w.cum[j] + (x > w.bound[j] ? gauss(w.bound[j], x, q) : 0.0);
+    const double fx = f_at(x, q);
+    const double c = RICE_GRID_STEP;
+    const double value = (c / st.h) * integral + (c * 0.5) * (st.fa + fx) +
+                         (c * st.h / 12) * (fprime(x, fx, q) - st.fpa);
+    const double a = w.base + value;
+
+    const double qx = 0.5 * ((x - q.v) / q.sd) * ((x - q.v) / q.sd);
+    const double th = TH_FIXED + TH_PER_Q * std::fmax(Q_SPAN, qx);
+    const double n1 = static_cast<double>(index - w.zero_index);
+    const double r1 = n1 * U / (1 - U);
+    const int panels = w.panels_before + j + 1;
+    const double w2 = (c * c / q.s2) * (c * c / q.s2);
+    const double d_end = (c * st.h / 12) *
+                         (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo + SPAN_SIGMAS / q.sd) +
+                                             DLOG_REST / q.x_lo) +
+                          th * FPRIME_MAX_S2 / q.s2);
+    const double abs_part = TAIL + R_EM * w2 + GL_PANEL * panels +
+                            NODE_SHIFT * U * (2 * q.v / q.sd + 27) + 2 * d_end + w.base_abs;
+    const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
+    const double z = a + abs_part + rel;
+    out->a = a;
+    out->e = (rel * E_REL_MARGIN * z + abs_part) * E_ROUNDING + E_COMPARE;
+    return true;
+}
+
+bool below(const closed_sum &s, double p) { return s.a + s.e < p; }
+bool reached(const closed_sum &s, double p) { return s.a - s.e >= p; }
+
+} // namespace
+
+rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
+                                          std::uint64_t limit) noexcept {
+    const rice_crossing outside = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
+    const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
+    const double s2 = sigma * sigma;
+    const double v = std::fabs(nu);
+    if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v * v >= SNR_MIN * SNR_MIN * s2) ||
+        !rice_fp_mode_default())
+        return outside;
+    const double sd = std::sqrt(s2);
+    const params q = {nu, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd};
+    if (!(q.x_hi < X_MAX))
+        return outside;
+    stretch st[MAX_STRETCHES];
+    int count;
+    if (!stretches_of(q, st, &count))
+        return outside;
+    std::uint64_t zero_steps = 0;
+    const double zero_to = v - ZERO_SIGMAS * sd;
+    if (zero_to >= RICE_GRID_FIRST)
+        rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
+    const std::uint64_t zero_index = (zero_to >= RICE_GRID_FIRST) ? zero_steps + 1 : 0;
+
+    /* March the panels until the closed form passes p. */
+    march w = {&q, nullptr, 0.0, TAIL, 0.0, 0, {}, {}, 0, zero_index};
+    const double c = RICE_GRID_STEP;
+    for (int b = 0; b < count; b++) {
+        const stretch &s = st[b];
+        const double last = static_cast<double>(s.m + (s.n - 1) * s.step) * s.ulp;
+        w.st = &s;
+        w.panels = 0;
+        w.bound[0] = s.a;
+        w.cum[0] = 0;
+        bool crossed = false;
+        while (w.bound[w.panels] < last) {
+            if (w.panels == MAX_PANELS)
+                return undecided;
+            const double al = w.bound[w.panels];
+            const double be = std::fmin(al + sd, last);
+            w.cum[w.panels + 1] = w.cum[w.panels] + gauss(al, be, q);
+            w.bound[w.panels + 1] = be;
+            w.panels++;
+            const double fb = f_at(be, q);
+            const double rough = w.base + (c / s.h) * w.cum[w.panels] + (c * 0.5) * (s.fa + fb);
+            if (rough >= p) {
+                crossed = true;
+                break;
+            }
+        }
+        if (!crossed) { /* the whole stretch lies below p */
+            closed_sum end;
+            if (!closed_at(w, last, s.first + s.n - 1, &end))
+                return undecided;
+            if (b + 1 == count)
+                return undecided; /* p lies past x_hi */
+            /* The next stretch carries this one's sum and its whole bound
+             * (the sums' rounding and the terms' errors are counted again
+             * there, over all points). */
+            w.base = end.a;
+            w.base_abs = end.e;
+            w.panels_before += w.panels;
+            continue;
+        }
+
+        /* The crossing lies in the last panel [al, be]: the candidate is
+         * the grid point where the closed form, interpolated, meets p. */
+        const double al = w.bound[w.panels - 1], be = w.bound[w.panels];
+        /* Grid points of the stretch: x_i = (m + i step) ulp, and the index
+         * of the last one at or below x (a candidate only: the decision
+         * below compares at grid points). */
+        auto point = [&](std::uint64_t i) {
+            return static_cast<double>(s.m + i * s.step) * s.ulp;
+        };
+        auto index_below = [&](double x) {
+            const double i = std::floor((x * (1 / s.ulp) - static_cast<double>(s.m)) /
+                                        static_cast<double>(s.step));
+            return static_cast<std::uint64_t>(std::fmin(std::fmax(i, 0.0),
+                                                         static_cast<double>(s.n - 1)));
+        };
+        const std::uint64_t i_al = index_below(al), i_be = index_below(be);
+        /* Bisect the grid indices of the panel on the closed form. */
+        std::uint64_t lo_i = i_al, hi_i = i_be;
+        while (hi_i - lo_i > 1) {
+            const std::uint64_t mid = lo_i + (hi_i - lo_i) / 2;
+            closed_sum m_sum;
+            if (!closed_at(w, point(mid), s.first + mid, &m_sum))
+                return undecided;
+            if (m_sum.a >= p)
+                hi_i = mid;
+            else
+                lo_i = mid;
+        }
+        std::uint64_t i = hi_i;
+        closed_sum at, before;
+        for (int step = 0;; step++) {
+            if (step == SEARCH_STEPS)
+                return undecided;
+            if (!closed_at(w, point(i), s.first + i, &at))
+                return undecided;
+            if (i > 0) {
+                if (!closed_at(w, point(i - 1), s.first + i - 1, &before))
+                    return undecided;
+            } else {
+                before = {w.base, w.base_abs * E_ROUNDING + E_COMPARE};
+            }
+            if (below(at, p) && i + 1 < s.n) {
+                i++;
+            } else if (reached(before, p) && i > 0) {
+                i--;
+            } else {
+                break;
+            }
+        }
+        if (!(below(before, p) && reached(at, p)))
+            return undecided;
+        const double d = point(i);
+        const double hi = rice_scan_probe_after(d);
+        if (rice_scan_points_to_probe(d, hi, s.first + i - zero_index) > limit)
+            return undecided;
+        return {RICE_CROSSING_DECIDED, d, hi, false};
+    }
+    return undecided;
+}
