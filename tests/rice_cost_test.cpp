@@ -4,6 +4,7 @@
 #include "fuzz_bounds.h"
 #include "literal.h"
 #include "rice.h"
+#include "crossing/rice_crossing.h"
 #include "search/rice_search.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,25 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
     for (double sigma : sigmas)
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999})
             EXPECT_EQ(densities_for(p, 0, sigma, RICE_WALK_DEFAULT), 0) << p << " " << sigma;
+    // At high SNR the closed form's integral forms rice_pdf's scaled
+    // factors itself, at a number of points that does not grow with sigma:
+    // a level it decides calls rice_pdf not at all.  (A level it leaves to
+    // the walks, such as 1e-6 at nu = 1e6, sigma = 1e3, where its bound
+    // is a tenth of the terms there, costs the walk.)
+    struct Case { double nu, sigma; };
+    int decided = 0, levels = 0;
+    for (const Case c : {Case{40, 1}, Case{1000, 20}, Case{1e4, 100}, Case{1e6, 1e3}}) {
+        for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
+            levels++;
+            if (rice_crossing_closed_scaled(p, c.nu, c.sigma, RICE_WALK_MAX).kind ==
+                RICE_CROSSING_UNDECIDED)
+                continue;
+            decided++;
+            EXPECT_EQ(densities_for(p, c.nu, c.sigma, RICE_WALK_DEFAULT), 0)
+                << p << " " << c.nu << " " << c.sigma;
+        }
+    }
+    EXPECT_GE(decided, levels - 1);
 }
 
 // Without an answer: NaN p costs nothing, a NaN sum one density, and a p

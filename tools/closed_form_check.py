@@ -14,6 +14,9 @@ that the closed form's bound rests on (rice/crossing/rice_closed_form.cpp):
 - that every term up to T = 30 is normal and every later one below half an
   ulp of 1/2.
 
+and, for the closed form at high SNR (rice/crossing/rice_closed_scaled.cpp),
+its Gauss-Legendre nodes and weights and the constants of its bound.
+
 Exits 1 if any fails.
 """
 import sys
@@ -108,6 +111,62 @@ check(smallest > mp.mpf(2) ** -1022, f"terms up to T = 30 normal (above {mp.nstr
 beyond = C * (30 / mp.mpf("0.5")) * mp.exp(-450) * (1 + mp.mpf("1e-12"))
 check(beyond < mp.mpf("2e-194") < mp.mpf(2) ** -55,
       f"terms past T = 30 below 2e-194 < 2^-55 ({mp.nstr(beyond, 4)})")
+
+# ---- the closed form at high SNR (rice/crossing/rice_closed_scaled.cpp) ----
+
+# The 16-point Gauss-Legendre nodes and weights, as the source spells them.
+src = open(__file__.replace("tools/closed_form_check.py",
+                            "rice/crossing/rice_closed_scaled.cpp")).read()
+def hex_list(name):
+    body = src.split(f"constexpr double {name}[GL_HALF] = {{")[1].split("};")[0]
+    return [float.fromhex(t.strip()) for t in body.split(",") if t.strip()]
+xs, ws = hex_list("GL_X"), hex_list("GL_W")
+n = 16
+def leg(t):
+    return mp.legendre(n, t)
+def dleg(t):
+    return n * (t * mp.legendre(n, t) - mp.legendre(n - 1, t)) / (t * t - 1)
+nodes_ok = len(xs) == len(ws) == 8
+for i in range(8 if nodes_ok else 0):
+    x = mp.cos(mp.pi * (n // 2 - i - mp.mpf(1) / 4) / (n + mp.mpf(1) / 2))
+    for _ in range(60):
+        x = x - leg(x) / dleg(x)
+    w = 2 / ((1 - x * x) * dleg(x) ** 2)
+    if abs(mp.mpf(xs[i]) - x) > U * x or abs(mp.mpf(ws[i]) - w) > U * w:
+        nodes_ok = False
+        print(f"     node {i}: {xs[i]!r} {ws[i]!r} against {x} {w}")
+check(nodes_ok, "16-point Gauss-Legendre nodes and weights within half an ulp")
+
+r = 1 / mp.mpf(39)
+growth = (1 + 13 * r) / mp.sqrt(1 - 13 * r)
+check(growth <= mp.mpf("1.633"), f"(1 + 13/39)/sqrt(1 - 13/39) = {mp.nstr(growth, 6)} <= 1.633")
+cauchy4 = 24 * mp.mpf("1.0002") * mp.e ** 0.5 * mp.mpf("1.633") * (2 + mp.sqrt(2 * mp.pi)) / mp.sqrt(2 * mp.pi)
+check(cauchy4 <= mp.mpf("116.2"), f"int |f^(4)| factor {mp.nstr(cauchy4, 6)} <= 116.2")
+h_ratio = (C + mp.mpf(2) ** -13) / C
+r_em_s = 2 * mp.mpf(1) / 720 * h_ratio ** 3 * mp.mpf("116.2")
+check(r_em_s < mp.mpf("0.34"), f"R_EM at high SNR: {mp.nstr(r_em_s, 5)} < 0.34")
+m_rho = mp.e ** (mp.mpf("0.9375") ** 2 / 2) * mp.mpf("1.0002") * mp.mpf("1.64") / mp.sqrt(2 * mp.pi)
+check(m_rho <= mp.mpf("1.016"), f"M_rho sd = {mp.nstr(m_rho, 6)} <= 1.016")
+gl = mp.mpf(64) / 15 * mp.mpf("1.016") * mp.mpf(4) ** -32 / 15 / 2
+check(gl < mp.mpf("7.9e-21"), f"Gauss-Legendre per panel {mp.nstr(gl, 5)} < 7.9e-21")
+check(mp.mpf("0.5") * (4 + mp.mpf(1) / 4) / 2 <= mp.mpf("1.0625") and
+      mp.mpf("0.5") * (4 - mp.mpf(1) / 4) / 2 <= mp.mpf("0.9375"),
+      "the ellipse's half axes for rho = 4 on a panel of width sd: 1.0625 sd, 0.9375 sd")
+ellipse = (1 + mp.mpf("13.5") * r) / mp.sqrt(1 - mp.mpf("12.5625") * r)
+check(ellipse <= mp.mpf("1.64"),
+      f"on the ellipses, |w|/sqrt(v Re w) <= (1 + 13.5/39)/sqrt(1 - 12.5625/39) = {mp.nstr(ellipse, 5)} <= 1.64")
+fprime = mp.mpf("1.0002") * mp.e ** 0.5 * mp.mpf("1.633") / mp.sqrt(2 * mp.pi)
+check(fprime <= mp.mpf("1.08"), f"|f'| s2 <= {mp.nstr(fprime, 5)} <= 1.08")
+check(fprime <= mp.mpf("1.1") and mp.mpf("1.0002") * mp.mpf("1.633") / mp.sqrt(2 * mp.pi) <= mp.mpf("0.66"),
+      "FPRIME_MAX_S2 = 1.1, F_MAX_SD = 0.66")
+check(mp.mpf("1.01") / (8 * 1053) <= mp.mpf("1.2e-4"), "S'/(8 z S) x <= 1.2e-4 for z >= 1053")
+tail = (1 + mp.mpf("1e-12")) * (C / mp.mpf("0.0098")) * (mp.mpf("1.0002") * mp.ncdf(-12) +
+                                                           C * mp.mpf("1.0002") * mp.e ** -72)
+check(tail < mp.mpf("1e-32"), f"the terms below nu - 12 sigma: {mp.nstr(tail, 4)} < 1e-32")
+check(mp.mpf("38.7") ** 2 / 2 * (1 - 5 * U) > 746 and mp.mpf(39) ** 2 / 2 * (1 - 5 * U) > 746,
+      "no term at or below nu - 38.7 sigma, nor in the series branch from nu = 39 sigma")
+check(24 * mp.mpf("1.08") * 2 <= 26 * 2 and 24 * mp.mpf("1.08") * 27 / 27 <= 26,
+      "NODE_SHIFT = 26 covers 24 sd * 1.08/s2 (2u (v + 12 sd) + 3u sd)")
 
 print(f"closed form: {len(failures)} problems")
 sys.exit(1 if failures else 0)

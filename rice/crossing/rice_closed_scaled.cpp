@@ -81,9 +81,12 @@
  *    Bernstein-ellipse bound with rho = 4 (Trefethen, ATAP, thm 19.3),
  *    |GL - int| <= 64/15 M_rho rho^-32/(rho^2 - 1) (be - al)/2, with
  *    M_rho the largest |f| on the ellipse, whose half axes are at most
- *    1.0625 sd and 0.9375 sd: as in step 5, M_rho <= e^(0.9375^2/2)
- *    1.0002 * 1.64/(sd sqrt(2 pi)) <= 1.016/sd, so each panel errs by
- *    less than GL_PANEL = 7.9e-21.  In doubles: the nodes al..be are
+ *    1.0625 sd and 0.9375 sd (the half width times (rho +- 1/rho)/2), so
+ *    that |Im w| <= 0.9375 sd, Re w >= v - 12.5625 sd and |w| <= v +
+ *    13.5 sd: as in step 5, M_rho <= e^(0.9375^2/2) 1.0002 (1 + 13.5/39)/
+ *    sqrt(1 - 12.5625/39)/(sd sqrt(2 pi)) <= e^0.4395 1.0002 * 1.64/
+ *    (sd sqrt(2 pi)) <= 1.016/sd, so each panel errs by less than
+ *    GL_PANEL = 7.9e-21.  In doubles: the nodes al..be are
  *    formed within 2u x_hi + 3u sd of the true ones, which moves f by
  *    |f'| <= 1.08/s2 times that (Cauchy, radius sd) and the panels
  *    together by 24 sd * 1.08/s2 (2u (v + 12 sd) + 3u sd) <=
