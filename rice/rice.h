@@ -34,9 +34,10 @@ double rice_pdf(double x, double nu, double sigma) noexcept;
  * and where no sum can reach p (sigma infinite or sigma^2 overflowing,
  * every density zero up to 2^47, where the grid stops advancing, a sigma
  * so large that every term is too small) the search gives NaN at once.
- * For nu = 0 and sigma >= 1/2 the quantile comes from a closed form of the
- * sum with a proved bound, evaluating no density (a few microseconds at
- * any sigma); the result is the walk's, and the work bound still holds.
+ * For nu = 0 and sigma >= 1/2, and for |nu| >= 39 sigma with sigma >= 1,
+ * the quantile comes from a closed form of the sum with a proved bound,
+ * walking no grid point (under a microsecond, and about 20 us, at any
+ * sigma); the result is the walk's, and the work bound still holds.
  */
 
 /* Rectangle-rule sum of rice_pdf over the grid 0.01, 0.02, ... below x. */
