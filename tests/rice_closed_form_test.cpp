@@ -208,9 +208,13 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
 
 // |nu| from 39 sigma (the domain's edge) up, short and long walks (up to
 // about 4.6e5 grid points), both signs; sigma from 1 (the edge).
+// The last three straddle a power of two, where the grid's progression
+// changes its step: the sum goes on from one binade's stretch into the
+// next.
 const params SCALED_WALKS[] = {
-    {39, 1},   {40, 1},     {-60, 1.5}, {100, -1},  {300, 7},   {500, 4},
-    {1000, 20}, {2000, 50}, {1e4, 100}, {5e4, 3},
+    {39, 1},    {40, 1},     {-60, 1.5}, {100, -1},  {300, 7},       {500, 4},
+    {1000, 20}, {2000, 50},  {1e4, 100}, {5e4, 3},   {1024, 10},     {0x1p20, 100},
+    {0x1p30, 1},
 };
 
 TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
@@ -221,16 +225,23 @@ TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
         tally t;
         for (int i = 0; i < 500; i++)
             check_level(e, unit(gen), q.nu, q.sigma, &t, rice_crossing_closed_scaled);
+        // Nearly every uniform level is decided: the bound grows with
+        // |nu|/sigma (the quadrature's nodes are rounded at |nu|'s scale),
+        // to 6e-6 at 2^30, against terms of about 4e-3.
+        EXPECT_GE(t.decided, 490) << "nu = " << q.nu << ", sigma = " << q.sigma
+                                  << ", undecided " << t.undecided;
         for (int i = 0; i < 50; i++) // the lower tail
             check_level(e, std::pow(10.0, -30 * unit(gen)), q.nu, q.sigma, &t,
                         rice_crossing_closed_scaled);
-        EXPECT_GE(t.decided, 500) << "nu = " << q.nu << ", sigma = " << q.sigma
-                                  << ", undecided " << t.undecided;
         // p exactly on the exact sums, a hair either side, within 1e-12
         // and 1e-9, at random points of the walk and at its start.
         std::vector<std::size_t> ks = {0, 1, 2, e.sums.size() - 1};
         for (int i = 0; i < 150; i++)
             ks.push_back(static_cast<std::size_t>(gen() % e.sums.size()));
+        for (std::size_t k = 3; k + 3 < e.points.size(); k++) // a binade's edge
+            if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
+                for (std::size_t j = k - 3; j <= k + 3; j++)
+                    ks.push_back(j);
         for (std::size_t k : ks) {
             const double s = e.sums[k];
             for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),

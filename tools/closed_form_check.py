@@ -148,7 +148,10 @@ check(r_em_s < mp.mpf("0.34"), f"R_EM at high SNR: {mp.nstr(r_em_s, 5)} < 0.34")
 m_rho = mp.e ** (mp.mpf("0.9375") ** 2 / 2) * mp.mpf("1.0002") * mp.mpf("1.64") / mp.sqrt(2 * mp.pi)
 check(m_rho <= mp.mpf("1.016"), f"M_rho sd = {mp.nstr(m_rho, 6)} <= 1.016")
 gl = mp.mpf(64) / 15 * mp.mpf("1.016") * mp.mpf(4) ** -32 / 15 / 2
-check(gl < mp.mpf("7.9e-21"), f"Gauss-Legendre per panel {mp.nstr(gl, 5)} < 7.9e-21")
+c_over_h = C / (C - mp.mpf(2) ** -13)
+check(c_over_h <= mp.mpf("1.0124"), f"c/h <= {mp.nstr(c_over_h, 6)} <= 1.0124 below 2^40")
+check(gl * mp.mpf("1.0124") < mp.mpf("8e-21"),
+      f"Gauss-Legendre per panel, times c/h: {mp.nstr(gl * mp.mpf('1.0124'), 5)} < 8e-21")
 check(mp.mpf("0.5") * (4 + mp.mpf(1) / 4) / 2 <= mp.mpf("1.0625") and
       mp.mpf("0.5") * (4 - mp.mpf(1) / 4) / 2 <= mp.mpf("0.9375"),
       "the ellipse's half axes for rho = 4 on a panel of width sd: 1.0625 sd, 0.9375 sd")
@@ -156,17 +159,20 @@ ellipse = (1 + mp.mpf("13.5") * r) / mp.sqrt(1 - mp.mpf("12.5625") * r)
 check(ellipse <= mp.mpf("1.64"),
       f"on the ellipses, |w|/sqrt(v Re w) <= (1 + 13.5/39)/sqrt(1 - 12.5625/39) = {mp.nstr(ellipse, 5)} <= 1.64")
 fprime = mp.mpf("1.0002") * mp.e ** 0.5 * mp.mpf("1.633") / mp.sqrt(2 * mp.pi)
-check(fprime <= mp.mpf("1.08"), f"|f'| s2 <= {mp.nstr(fprime, 5)} <= 1.08")
+check(fprime <= mp.mpf("1.075"), f"|f'| s2 <= {mp.nstr(fprime, 5)} <= 1.075")
 check(fprime <= mp.mpf("1.1") and mp.mpf("1.0002") * mp.mpf("1.633") / mp.sqrt(2 * mp.pi) <= mp.mpf("0.66"),
       "FPRIME_MAX_S2 = 1.1, F_MAX_SD = 0.66")
 check(mp.mpf("1.01") / (8 * 1053) <= mp.mpf("1.2e-4"), "S'/(8 z S) x <= 1.2e-4 for z >= 1053")
-tail = (1 + mp.mpf("1e-12")) * (C / mp.mpf("0.0098")) * (mp.mpf("1.0002") * mp.ncdf(-12) +
-                                                           C * mp.mpf("1.0002") * mp.e ** -72)
+s_max = 1 + mp.mpf("1.01") / (8 * mp.mpf("69.3"))
+check(s_max <= mp.mpf("1.002"), f"S(1/(8z)) <= {mp.nstr(s_max, 6)} <= 1.002 for z >= 69.3")
+tail = (1 + mp.mpf("1e-12")) * (C / mp.mpf("0.0098")) * (mp.mpf("1.002") * mp.ncdf(-12) +
+                                                           C * mp.mpf("1.002") * mp.e ** -72)
 check(tail < mp.mpf("1e-32"), f"the terms below nu - 12 sigma: {mp.nstr(tail, 4)} < 1e-32")
 check(mp.mpf("38.7") ** 2 / 2 * (1 - 5 * U) > 746 and mp.mpf(39) ** 2 / 2 * (1 - 5 * U) > 746,
       "no term at or below nu - 38.7 sigma, nor in the series branch from nu = 39 sigma")
-check(24 * mp.mpf("1.08") * 2 <= 26 * 2 and 24 * mp.mpf("1.08") * 27 / 27 <= 26,
-      "NODE_SHIFT = 26 covers 24 sd * 1.08/s2 (2u (v + 12 sd) + 3u sd)")
+shift = 24 * mp.mpf("1.075") * mp.mpf("1.0124")
+check(shift * 2 <= 27 * 2 and shift * (24 + 3) <= 27 * 27,
+      f"NODE_SHIFT = 27 covers {mp.nstr(shift, 5)} (2u (v + 12 sd) + 3u sd)/u in units of 2 v/sd + 27")
 
 print(f"closed form: {len(failures)} problems")
 sys.exit(1 if failures else 0)

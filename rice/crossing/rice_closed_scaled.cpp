@@ -29,11 +29,12 @@
  *   nearest (checked, crossing/rice_fp_mode.cpp), exp within 2^-44
  *   relative where normal and exp(y) = +0 for y <= -746.
  *
- * 1. Which terms.  A point with z = v x/s2 < 70 sums rice_pdf's series:
- *    its a = (x^2 + v^2)/(2 s2) >= v^2/(2 s2) >= 39^2/2 = 760.5 (within
- *    3u), so exp(-a) = +0 and the term is 0.  So is every point with
- *    x <= v - 38.7 sd, where q >= 748.8: exp(-q) = +0 in the scaled form.
- *    On [x_lo, x_hi], z >= 39 * 27 = 1053 > 70: the scaled form.
+ * 1. Which terms.  A point whose series rice_pdf sums to its end (z < 70,
+ *    and below about 69.3, where it does not overflow) has a = (x^2 +
+ *    v^2)/(2 s2) >= v^2/(2 s2) >= 39^2/2 = 760.5 (within 3u), so
+ *    exp(-a) = +0 and the term is 0; every other point takes the scaled
+ *    form.  Every point with x <= v - 38.7 sd has q >= 748.8 there:
+ *    exp(-q) = +0, the term 0.  On [x_lo, x_hi], z >= 39 * 27 = 1053.
  * 2. Terms on [x_lo, x_hi]: rice_pdf forms r = fl(x - v), q' = fl(fl(r r)
  *    / (2 s2)) = q (1 + eta), |eta| <= 4.01 u, e = exp(-q'): relative
  *    2^-44 + 4.02 u q; z = fl(fl(v x)/s2) within 2.01 u, which moves B by
@@ -44,16 +45,18 @@
  *    2^-44 (1 + 1e-10) + 21 u + 4.02 u q, and rice_pdf's own value f^(x)
  *    has the same bound (one rounding fewer).  q <= 72 (1 + 1e-12) there.
  * 3. The tail below x_lo: f rises up to v (e rises; x B(v x/s2) rises,
- *    rice_prefix.cpp), and for x <= v, B(z) <= 1.0002 (2 pi z)^-1/2 gives
- *    f(x) <= 1.0002 e^(-q)/(sd sqrt(2 pi)); the grid's steps are at least
- *    0.0098 below 2^40 (0.01 rounded to an ulp of at most 2^-12), so the
- *    terms below x_lo sum to at most (1 + th) (c/0.0098) (1.0002 Phi(-12)
- *    + c f(x_lo)) < TAIL = 1e-32 (Phi(-12) = 1.78e-33), plus subnormal
- *    parts of at most 2^-1074 a term over fewer than 2^47 points.
+ *    rice_prefix.cpp), and for x <= v with z >= 69.3, B(z) <= 1.002
+ *    (2 pi z)^-1/2 (S(1/(8z)) <= 1 + 1.01/(8 * 69.3)) gives f(x) <= 1.002
+ *    e^(-q)/(sd sqrt(2 pi)); the grid's steps are at least 0.0098 below
+ *    2^40 (0.01 rounded to an ulp of at most 2^-12), so the terms below
+ *    x_lo sum to at most (1 + th) (c/0.0098) (1.002 Phi(-12) + c f(x_lo))
+ *    < TAIL = 1e-32 (Phi(-12) = 1.78e-33), plus subnormal parts of at
+ *    most 2^-1074 a term over fewer than 2^47 points.
  * 4. The sum's rounding: each addition errs by u/(1 - u) of its result,
  *    and only additions of a non-zero term count: fewer than
  *    n1 = index(d_k) - index(v - 38.7 sd) of them (step 1), so
- *    |S_k - sum t| <= r1 S_k, r1 = n1 u/(1 - u).
+ *    |S_k - sum t| <= r1 S_k, r1 = n1 u/(1 - u); r1 is kept below
+ *    R1_MAX = 2^-21 (a longer sum is left undecided), for step 8.
  * 5. Euler-Maclaurin on a stretch: points a + i h, i < n, last point e:
  *      c sum_i f(a + i h) = (c/h) int_a^e f + (c/2)(f(a) + f(e))
  *                            + (c h/12)(f'(e) - f'(a)) + c R,
@@ -86,19 +89,22 @@
  *    13.5 sd: as in step 5, M_rho <= e^(0.9375^2/2) 1.0002 (1 + 13.5/39)/
  *    sqrt(1 - 12.5625/39)/(sd sqrt(2 pi)) <= e^0.4395 1.0002 * 1.64/
  *    (sd sqrt(2 pi)) <= 1.016/sd, so each panel errs by less than
- *    GL_PANEL = 7.9e-21.  In doubles: the nodes al..be are
+ *    7.83e-21, and times the stretch's c/h <= 1.0124 (h within 2^-13 of
+ *    c) less than GL_PANEL = 8e-21.  In doubles: the nodes al..be are
  *    formed within 2u x_hi + 3u sd of the true ones, which moves f by
- *    |f'| <= 1.08/s2 times that (Cauchy, radius sd) and the panels
- *    together by 24 sd * 1.08/s2 (2u (v + 12 sd) + 3u sd) <=
- *    NODE_SHIFT u (2 v/sd + 27), NODE_SHIFT = 26; f^ at each node TH
- *    relative, the weights u, the 16 products and sums 17u, the half
- *    width 2u: (TH + 20u) of the panel's value.
+ *    |f'| <= 1.075/s2 times that (Cauchy, radius sd) and the panels
+ *    together, times c/h, by 24 sd * 1.075 * 1.0124/s2 (2u (v + 12 sd)
+ *    + 3u sd) <= NODE_SHIFT u (2 v/sd + 27), NODE_SHIFT = 27; f^ at each
+ *    node TH relative, the weights u, the 16 products and sums 17u, the
+ *    half width 2u: (TH + 20u) of the panel's value.
  * 8. Assembly: A = sum over stretches of fl(c/h) I + (c/2)(f(a) + f(e)) +
  *    the f' term, I the panels' sum: each stretch's value errs by
  *    (TH + 25u + panels u) of itself besides the above; with
  *    Z = A + ABS >= T_k (ABS the absolute parts) and S_k <= (1 + TH)
  *    T_k/(1 - r1),
- *      |S_k - A| <= (r1 + 2 TH + (30 + panels) u)(1 + 2^-20) Z + ABS = E,
+ *      |S_k - A| <= (r1 + 2 TH + (30 + panels) u)(1 + 2^-20) Z + ABS = E
+ *    (the margin 1 + 2^-20 covering 1/((1 - r1)(1 - rel)), as r1 <=
+ *    2^-21 and the rest is below 1e-12),
  *    formed with positive terms and raised by (1 + 2^-40), and compared
  *    with p with 2^-50 more, as in rice_closed_form.cpp.
  *
@@ -147,8 +153,10 @@ constexpr double F_MAX_SD = 0.66;
 constexpr double DLOG_REST = 1.2e-4;
 constexpr double FPRIME_MAX_S2 = 1.1;
 /* Gauss-Legendre (step 7): each panel's bound, and the nodes' shift. */
-constexpr double GL_PANEL = 7.9e-21;
-constexpr double NODE_SHIFT = 26;
+constexpr double GL_PANEL = 8e-21;
+constexpr double NODE_SHIFT = 27;
+/* The sum's rounding share at most this (steps 4, 8). */
+constexpr double R1_MAX = 0x1p-21;
 /* Roundings of the assembly (step 8), covering E's own. */
 constexpr double ASSEMBLY_U = 30;
 constexpr double E_REL_MARGIN = 1 + 0x1p-20;
@@ -288,6 +296,8 @@ bool closed_at(const march &w, double x, std::uint64_t index, closed_sum *out) {
     const double th = TH_FIXED + TH_PER_Q * std::fmax(Q_SPAN, qx);
     const double n1 = static_cast<double>(index - w.zero_index);
     const double r1 = n1 * U / (1 - U);
+    if (!(r1 <= R1_MAX))
+        return false;
     const int panels = w.panels_before + j + 1;
     const double w2 = (c * c / q.s2) * (c * c / q.s2);
     const double d_end = (c * st.h / 12) *
