@@ -58,3 +58,7 @@ for r in runs:
     if name == "BM_closed_undecided":
         sigma = int(args.split("/")[0]) / 1000
         print(f"closed form, nu = 0, sigma = {sigma:g}: {r['undecided']:.2g} of uniform p undecided")
+    if name == "BM_closed_scaled_undecided":
+        nu, sigma = (int(a) / 1000 for a in args.split("/")[:2])
+        print(f"closed form at high SNR, nu = {nu:g}, sigma = {sigma:g}: "
+              f"{r['undecided']:.2g} of uniform p undecided")

@@ -143,6 +143,26 @@ void BM_closed_undecided(benchmark::State &state) {
 BENCHMARK(BM_closed_undecided)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
+// The same for the closed form at high SNR, {nu, sigma} in thousandths,
+// over 10^4 uniform levels.
+void BM_closed_scaled_undecided(benchmark::State &state) {
+    const double nu = state.range(0) / 1000.0, sigma = state.range(1) / 1000.0;
+    const int levels = 10000;
+    long undecided = 0;
+    for (auto _ : state) {
+        undecided = 0;
+        for (int i = 0; i < levels; i++) {
+            const double p = (i + 0.5) / levels;
+            undecided += rice_crossing_closed_scaled(p, nu, sigma, RICE_WALK_MAX).kind ==
+                         RICE_CROSSING_UNDECIDED;
+        }
+    }
+    state.counters["undecided"] = static_cast<double>(undecided) / levels;
+}
+BENCHMARK(BM_closed_scaled_undecided)->Args({100000, 1000})->Args({500000, 4000})
+    ->Args({1000000, 20000})->Args({2000000, 50000})->Args({10000000, 100000})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
