@@ -114,6 +114,7 @@
  */
 #include "crossing/rice_crossing.h"
 
+#include "crossing/rice_closed.h"
 #include "crossing/rice_fp_mode.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
@@ -123,10 +124,8 @@
 
 namespace {
 
-/* u = 2^-53, the unit roundoff of round-to-nearest. */
-constexpr double U = 0x1p-53;
-/* The relative error allowed for exp where its result is normal. */
-constexpr double EXP_ERR = 0x1p-44;
+constexpr double U = RICE_CLOSED_U;
+constexpr double EXP_ERR = RICE_CLOSED_EXP_ERR;
 /* The domain in s2 = sigma^2: from s2 = 1/4 on, w = c^2/s2 <= 4.01e-4
  * keeps the Euler-Maclaurin remainder below 4e-17 (step 4); up to 2^60
  * every term before T = 30 stays normal (step 1). */
@@ -148,11 +147,6 @@ constexpr double DRIFT = 0.5001 * U / 3;
 constexpr double R_EM = 1.25e-3;
 /* The error of A_k formed in doubles (step 5). */
 constexpr double A_ERR = EXP_ERR + 16 * U;
-/* Covers the roundings of E_k itself, of the relative share's
- * (1 + 2^-20), and of the comparisons with p (step 6). */
-constexpr double E_ROUNDING = 1 + 0x1p-40;
-constexpr double E_REL_MARGIN = 1 + 0x1p-20;
-constexpr double E_COMPARE = 0x1p-50;
 /* A sum at least this does not move by a term below 2^-55. */
 constexpr double SETTLED_FROM = 0.5;
 /* Candidates tried around the first one before giving up. */
@@ -172,12 +166,7 @@ closed_params closed_setup(double s2) {
     return {s2, w, w / EM_1, w * w / EM_2, w * w * w / EM_3, R_EM * (w * w) * (w * w)};
 }
 
-/* The closed form of S_k and its bound E_k (E_k + E_COMPARE). */
-struct closed_sum {
-    double a, e;
-};
-
-closed_sum closed_at(double k, const closed_params &q) {
+rice_closed_sum closed_at(double k, const closed_params &q) {
     if (k == 0) /* S_0 = 0, exactly */
         return {0.0, 0.0};
     const double c = RICE_GRID_STEP;
@@ -193,14 +182,9 @@ closed_sum closed_at(double k, const closed_params &q) {
     const double r1 = (k - 1) * U / (1 - U);
     const double drift = DRIFT * q.w * k * (k + 1) * (k + 2);
     const double z = a + A_ERR + q.rem + drift;
-    const double bound = ((r1 + th) * E_REL_MARGIN * z + drift + q.rem + A_ERR) * E_ROUNDING;
-    return {a, bound + E_COMPARE};
+    const double bound = ((r1 + th) * RICE_CLOSED_REL_MARGIN * z + drift + q.rem + A_ERR) * RICE_CLOSED_ROUNDING;
+    return {a, bound + RICE_CLOSED_COMPARE};
 }
-
-/* S_k < p is proved. */
-bool below(const closed_sum &s, double p) { return s.a + s.e < p; }
-/* S_k >= p is proved. */
-bool reached(const closed_sum &s, double p) { return s.a - s.e >= p; }
 
 } // namespace
 
@@ -227,13 +211,13 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
 
     /* Move k until S_k >= p is possible and S_(k-1) >= p is not proved. */
     const closed_params q = closed_setup(s2);
-    closed_sum at = closed_at(k, q), before = closed_at(k - 1, q);
+    rice_closed_sum at = closed_at(k, q), before = closed_at(k - 1, q);
     for (int i = 0; i < SEARCH_STEPS; i++) {
-        if (below(at, p) && k + 1 <= k_top) {
+        if (rice_closed_below(at, p) && k + 1 <= k_top) {
             k = k + 1;
             before = at;
             at = closed_at(k, q);
-        } else if (reached(before, p) && k - 1 >= 1) {
+        } else if (rice_closed_reached(before, p) && k - 1 >= 1) {
             k = k - 1;
             at = before;
             before = closed_at(k - 1, q);
@@ -241,16 +225,16 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
             break;
         }
     }
-    if (below(at, p) && top_is_t_max) {
+    if (rice_closed_below(at, p) && top_is_t_max) {
         /* Past k_top every term is below c g(30 sqrt(s2)) (1 + th) <
          * 2e-194 (g falls past sqrt(s2)), less than half an ulp of a sum
          * of 1/2 or more: no later sum moves, and if none up to k_top
          * reaches p, none does. */
-        const closed_sum top = closed_at(k_top, q);
-        if (below(top, p) && reached(top, SETTLED_FROM))
+        const rice_closed_sum top = closed_at(k_top, q);
+        if (rice_closed_below(top, p) && rice_closed_reached(top, SETTLED_FROM))
             return none;
     }
-    if (!(below(before, p) && reached(at, p)))
+    if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
         return undecided;
 
     /* The crossing is the k-th grid point. */

@@ -116,6 +116,7 @@
  */
 #include "crossing/rice_crossing.h"
 
+#include "crossing/rice_closed.h"
 #include "crossing/rice_fp_mode.h"
 #include "density/rice_pdf_scaled.h"
 #include "grid/rice_grid.h"
@@ -127,8 +128,8 @@
 
 namespace {
 
-constexpr double U = 0x1p-53;
-constexpr double EXP_ERR = 0x1p-44;
+constexpr double U = RICE_CLOSED_U;
+constexpr double EXP_ERR = RICE_CLOSED_EXP_ERR;
 /* |nu|/sigma from which every term is the scaled form or 0 (step 1). */
 constexpr double SNR_MIN = 39;
 /* s2 from 1 on keeps (c/sigma) small; up to 2^60, x/s2 and z are normal. */
@@ -159,9 +160,6 @@ constexpr double NODE_SHIFT = 27;
 constexpr double R1_MAX = 0x1p-21;
 /* Roundings of the assembly (step 8), covering E's own. */
 constexpr double ASSEMBLY_U = 30;
-constexpr double E_REL_MARGIN = 1 + 0x1p-20;
-constexpr double E_ROUNDING = 1 + 0x1p-40;
-constexpr double E_COMPARE = 0x1p-50;
 /* 2^53: the integers of a binade's ulps. */
 constexpr double MANTISSA_END = 0x1p53;
 /* Caps x_hi / ulp; any value above 2^53 would do. */
@@ -257,11 +255,6 @@ bool stretches_of(const params &q, stretch *s, int *count) {
     return k > 0;
 }
 
-/* The closed form at the i-th point of a stretch, and its bound. */
-struct closed_sum {
-    double a, e;
-};
-
 /* What the march over the panels of the current stretch has gathered. */
 struct march {
     const params *q;
@@ -277,7 +270,7 @@ struct march {
 
 /* A and E at the grid point x of the stretch (x between bound[0] and
  * bound[panels] + sd), the grid's index-th point. */
-bool closed_at(const march &w, double x, std::uint64_t index, closed_sum *out) {
+bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *out) {
     const params &q = *w.q;
     const stretch &st = *w.st;
     int j = w.panels;
@@ -309,12 +302,9 @@ bool closed_at(const march &w, double x, std::uint64_t index, closed_sum *out) {
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = a + abs_part + rel;
     out->a = a;
-    out->e = (rel * E_REL_MARGIN * z + abs_part) * E_ROUNDING + E_COMPARE;
+    out->e = (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE;
     return true;
 }
-
-bool below(const closed_sum &s, double p) { return s.a + s.e < p; }
-bool reached(const closed_sum &s, double p) { return s.a - s.e >= p; }
 
 } // namespace
 
@@ -368,7 +358,7 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
             }
         }
         if (!crossed) { /* the whole stretch lies below p */
-            closed_sum end;
+            rice_closed_sum end;
             if (!closed_at(w, last, s.first + s.n - 1, &end))
                 return undecided;
             if (b + 1 == count)
@@ -402,7 +392,7 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
         std::uint64_t lo_i = i_al, hi_i = i_be;
         while (hi_i - lo_i > 1) {
             const std::uint64_t mid = lo_i + (hi_i - lo_i) / 2;
-            closed_sum m_sum;
+            rice_closed_sum m_sum;
             if (!closed_at(w, point(mid), s.first + mid, &m_sum))
                 return undecided;
             if (m_sum.a >= p)
@@ -411,7 +401,7 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
                 lo_i = mid;
         }
         std::uint64_t i = hi_i;
-        closed_sum at, before;
+        rice_closed_sum at, before;
         for (int step = 0;; step++) {
             if (step == SEARCH_STEPS)
                 return undecided;
@@ -421,17 +411,17 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
                 if (!closed_at(w, point(i - 1), s.first + i - 1, &before))
                     return undecided;
             } else {
-                before = {w.base, w.base_abs * E_ROUNDING + E_COMPARE};
+                before = {w.base, w.base_abs * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
             }
-            if (below(at, p) && i + 1 < s.n) {
+            if (rice_closed_below(at, p) && i + 1 < s.n) {
                 i++;
-            } else if (reached(before, p) && i > 0) {
+            } else if (rice_closed_reached(before, p) && i > 0) {
                 i--;
             } else {
                 break;
             }
         }
-        if (!(below(before, p) && reached(at, p)))
+        if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
             return undecided;
         const double d = point(i);
         const double hi = rice_scan_probe_after(d);
