@@ -201,9 +201,9 @@ void bounded_block(const bounded_walk &w, rice_cheap_point fs[BLOCK]) {
 
 rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
                                     std::uint64_t limit) noexcept {
-    const rice_crossing outside = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
-    const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
-    const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
+    const rice_crossing outside = RICE_CROSSING_IS_OUTSIDE;
+    const rice_crossing undecided = RICE_CROSSING_IS_UNDECIDED;
+    const rice_crossing none = RICE_CROSSING_IS_NONE;
     if (!(p > 0 && p < INFINITY) || !rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
         return outside;
     bounded_walk w;

@@ -190,9 +190,9 @@ rice_closed_sum closed_at(double k, const closed_params &q) {
 
 rice_crossing rice_crossing_closed(double p, double nu, double sigma,
                                    std::uint64_t limit) noexcept {
-    const rice_crossing outside = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
-    const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
-    const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
+    const rice_crossing outside = RICE_CROSSING_IS_OUTSIDE;
+    const rice_crossing undecided = RICE_CROSSING_IS_UNDECIDED;
+    const rice_crossing none = RICE_CROSSING_IS_NONE;
     const double s2 = sigma * sigma;
     if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX) ||
         !rice_fp_mode_default())

@@ -310,8 +310,8 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
 
 rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
                                           std::uint64_t limit) noexcept {
-    const rice_crossing outside = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
-    const rice_crossing undecided = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
+    const rice_crossing outside = RICE_CROSSING_IS_OUTSIDE;
+    const rice_crossing undecided = RICE_CROSSING_IS_UNDECIDED;
     const double s2 = sigma * sigma;
     const double v = std::fabs(nu);
     if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v * v >= SNR_MIN * SNR_MIN * s2) ||

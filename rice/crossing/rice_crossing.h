@@ -23,6 +23,7 @@
 
 #include "grid/rice_sum.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,11 @@ struct rice_crossing {
     double hi;      /* decided: the scan's first probe past it */
     bool outside;   /* undecided: by design, not for want of a bound */
 };
+
+/* The answers other than a decided crossing. */
+constexpr rice_crossing RICE_CROSSING_IS_OUTSIDE = {RICE_CROSSING_UNDECIDED, NAN, NAN, true};
+constexpr rice_crossing RICE_CROSSING_IS_UNDECIDED = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
+constexpr rice_crossing RICE_CROSSING_IS_NONE = {RICE_CROSSING_NONE, NAN, NAN, false};
 
 /* The walk's options, for the tests and the benchmarks; the public
  * functions take RICE_WALK_DEFAULT (search/rice_search.h). */

@@ -34,7 +34,7 @@
 
 rice_crossing rice_crossing_exact(double p, double nu, double sigma,
                                   rice_walk_options opt) noexcept {
-    const rice_crossing none = {RICE_CROSSING_NONE, NAN, NAN, false};
+    const rice_crossing none = RICE_CROSSING_IS_NONE;
     if (!(p < INFINITY)) /* NaN or +inf: no sum ever reaches it */
         return none;
 
