@@ -8,7 +8,7 @@
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
 #include "search/rice_search.h"
-#include "crossing/rice_fp_mode.h"
+#include "grid/rice_fp_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -230,6 +231,42 @@ TEST(RiceQuantiles, ElementByElementFlushToZero) {
                 << exact[k];
         }
         EXPECT_TRUE(same_bits(y[n], untouched())) << "written past the end";
+    }
+}
+
+// Each directed rounding: every element bit for bit rice_quantile in that
+// mode, the grid's probes and jumps made as the search makes them there.
+// The first level is a review's, where the probe's jump, made to nearest,
+// gave another bisection.  Levels stay below where the sums settle: rounding
+// up, a sum never settles and a level beyond it costs a walk to the work
+// bound.
+TEST(RiceQuantiles, ElementByElementDirectedRounding) {
+    struct Mode { unsigned bits; const char *what; };
+    const Mode modes[] = {{MXCSR_RC_DOWN, "down"}, {MXCSR_RC_UP, "up"},
+                          {MXCSR_RC_ZERO, "toward zero"}};
+    const Case cases[] = {
+        {"a review's level", 0, 1, {0x1.fffee86024f19p-1, 0.5, 0.99}},
+        {"nu 0", 0, 1, draws(60)},
+        {"nu 2, sigma 1", 2, 1, draws(60)},
+        {"high SNR", 60, 1.5, draws(40)},
+        {"past the zero prefix", 400, 5, draws(30)},
+        {"a long walk", 0, 30, draws(20)},
+    };
+    for (const Mode &m : modes) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(m.what) + ": " + c.what);
+            const std::size_t n = c.p.size();
+            std::vector<double> y(n), single(n);
+            {
+                host_mode mode(m.bits);
+                ASSERT_TRUE(rice_quantiles(c.p.data(), n, c.nu, c.sigma, y.data()));
+                for (std::size_t k = 0; k < n; k++)
+                    single[k] = rice_quantile(c.p[k], c.nu, c.sigma);
+            }
+            for (std::size_t k = 0; k < n; k++)
+                EXPECT_TRUE(same_bits(y[k], single[k]))
+                    << "p[" << k << "] = " << c.p[k] << ": got " << y[k] << ", want " << single[k];
+        }
     }
 }
 #endif

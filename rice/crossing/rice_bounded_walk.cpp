@@ -22,7 +22,7 @@
  *   a host floating-point mode other than the IEEE default (MXCSR with
  *   flush-to-zero, denormals-are-zero or a rounding other than nearest;
  *   on 32-bit x86 also an x87 control word not rounding to nearest at 53
- *   or 64 bits; crossing/rice_fp_mode.cpp), where the bound below is not
+ *   or 64 bits; grid/rice_fp_mode.cpp), where the bound below is not
  *   proved                                   -> undecided, outside, so
  *                                               that the exact walk, in
  *                                               the same mode, decides
@@ -69,7 +69,7 @@
  */
 #include "crossing/rice_crossing.h"
 
-#include "crossing/rice_fp_mode.h"
+#include "grid/rice_fp_mode.h"
 #include "density/rice_cheap_pdf.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"

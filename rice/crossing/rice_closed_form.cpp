@@ -24,7 +24,7 @@
  *   where the sum has settled (below).
  *
  * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53):
- *   in any other host mode (crossing/rice_fp_mode.cpp: a rounding other
+ *   in any other host mode (grid/rice_fp_mode.cpp: a rounding other
  *   than to nearest, flush-to-zero or denormals-are-zero, an x87 control
  *   word not rounding to nearest at 53 or 64 bits) the closed form stands
  *   aside (outside), as the grid's jump and the bound assume nearest (a
@@ -115,7 +115,7 @@
 #include "crossing/rice_crossing.h"
 
 #include "crossing/rice_closed.h"
-#include "crossing/rice_fp_mode.h"
+#include "grid/rice_fp_mode.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 

@@ -11,7 +11,13 @@
  *   integer arithmetic, done in one go.  Additions that cross a binade
  *   edge, and those in a binade where q is a half-integer (a tie, rounded
  *   to even, so N alternates), are made one at a time, in double
- *   arithmetic, as the walk itself makes them.
+ *   arithmetic, as the walk itself makes them.  In a host's directed
+ *   rounding mode the sum rounds to floor(M + q) or ceil(M + q) instead,
+ *   again M plus an N that does not depend on M while the result stays
+ *   in the binade (M + N <= 2^53 - 1): so N is taken from the first
+ *   addition, made in the host's mode, and the jumps follow that mode's
+ *   walk; the grid below 1, made once at compile time to nearest, is
+ *   taken only in the default mode (grid/rice_fp_mode.cpp).
  *
  * Special cases:
  *   fl(g + c) > target         -> g, 0 steps
@@ -28,6 +34,8 @@
  */
 #include "grid/rice_grid.h"
 
+#include "grid/rice_fp_mode.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +46,7 @@ namespace {
 constexpr double SKIP_FROM = 1.0;
 /* 2^53: M stays below it inside a binade. */
 constexpr std::uint64_t MANTISSA_END = std::uint64_t{1} << 53;
+constexpr double MANTISSA_END_D = 0x1p53;
 /* Caps target/U; any value above MANTISSA_END would do. */
 constexpr double TARGET_CAP = 0x1p62;
 /* Twice the exponent bias, 2046: 2^-E has the biased exponent
@@ -77,7 +86,8 @@ double grid_walk(double g, double c, double target, std::uint64_t max_steps,
                  std::uint64_t *steps) {
     std::uint64_t count = 0;
     if (g == RICE_GRID_FIRST && c == RICE_GRID_STEP && GRID_PAST_ONE <= target &&
-        GRID_STEPS_PAST_ONE <= max_steps) { /* the additions below 1, made above */
+        GRID_STEPS_PAST_ONE <= max_steps &&
+        rice_fp_mode_default()) { /* the additions below 1, made above (to nearest) */
         g = GRID_PAST_ONE;
         count = GRID_STEPS_PAST_ONE;
     }
@@ -99,9 +109,12 @@ double grid_walk(double g, double c, double target, std::uint64_t max_steps,
         const double ulp = from_bits((b - 52) << 52);
         const double inv_ulp = from_bits((BIAS_2 + 52 - b) << 52);
         const double q = c * inv_ulp; /* c / U, exact */
-        const double n = std::floor(q + 0.5);
+        /* N from the first addition, made in the host's rounding mode:
+         * next - g is exact (both multiples of U in one binade). */
+        const double n = (next - g) * inv_ulp;
+        const bool in_binade = next * inv_ulp < MANTISSA_END_D;
         std::uint64_t k = 0, m = 0, step = 0;
-        if (q - std::floor(q) != 0.5 && n >= 1) {
+        if (in_binade && q - std::floor(q) != 0.5 && n >= 1) {
             m = static_cast<std::uint64_t>(g * inv_ulp); /* exact integer */
             step = static_cast<std::uint64_t>(n);
             k = (MANTISSA_END - 1 - m) / step; /* to the binade's edge */

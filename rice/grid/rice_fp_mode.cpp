@@ -29,7 +29,7 @@
  * Cost: one stmxcsr (and one fnstcw on 32-bit x86) per call of the bounded
  *   walk.
  */
-#include "crossing/rice_fp_mode.h"
+#include "grid/rice_fp_mode.h"
 
 #include <cfenv>
 #include <cfloat>
