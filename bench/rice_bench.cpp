@@ -14,6 +14,7 @@
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -124,40 +125,33 @@ void BM_row_boost(benchmark::State &state) { BM_boost(state); }
 ROWS(BM_row);
 ROWS(BM_row_boost);
 
-// The share of uniform p that the closed form leaves to the walks, for
-// nu = 0 (counter "undecided"); the time is that of the crossings alone.
-void BM_closed_undecided(benchmark::State &state) {
-    const double sigma = state.range(0) / 1000.0;
-    const int levels = 100000;
+// The share of `levels` uniform p that a closed form leaves to the walks
+// (counter "undecided"); the time is that of the crossings alone.
+using crossing_fn = rice_crossing (*)(double, double, double, std::uint64_t) noexcept;
+void undecided_share(benchmark::State &state, crossing_fn closed, double nu, double sigma,
+                     int levels) {
     long undecided = 0;
     for (auto _ : state) {
         undecided = 0;
         for (int i = 0; i < levels; i++) {
             const double p = (i + 0.5) / levels;
-            undecided += rice_crossing_closed(p, 0, sigma, RICE_WALK_MAX).kind ==
-                         RICE_CROSSING_UNDECIDED;
+            undecided += closed(p, nu, sigma, RICE_WALK_MAX).kind == RICE_CROSSING_UNDECIDED;
         }
     }
     state.counters["undecided"] = static_cast<double>(undecided) / levels;
 }
+
+// nu = 0, sigma in thousandths, over 10^5 levels.
+void BM_closed_undecided(benchmark::State &state) {
+    undecided_share(state, rice_crossing_closed, 0, state.range(0) / 1000.0, 100000);
+}
 BENCHMARK(BM_closed_undecided)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-// The same for the closed form at high SNR, {nu, sigma} in thousandths,
-// over 10^4 uniform levels.
+// At high SNR, {nu, sigma} in thousandths, over 10^4 levels.
 void BM_closed_scaled_undecided(benchmark::State &state) {
-    const double nu = state.range(0) / 1000.0, sigma = state.range(1) / 1000.0;
-    const int levels = 10000;
-    long undecided = 0;
-    for (auto _ : state) {
-        undecided = 0;
-        for (int i = 0; i < levels; i++) {
-            const double p = (i + 0.5) / levels;
-            undecided += rice_crossing_closed_scaled(p, nu, sigma, RICE_WALK_MAX).kind ==
-                         RICE_CROSSING_UNDECIDED;
-        }
-    }
-    state.counters["undecided"] = static_cast<double>(undecided) / levels;
+    undecided_share(state, rice_crossing_closed_scaled, state.range(0) / 1000.0,
+                    state.range(1) / 1000.0, 10000);
 }
 BENCHMARK(BM_closed_scaled_undecided)->Args({100000, 1000})->Args({500000, 4000})
     ->Args({1000000, 20000})->Args({2000000, 50000})->Args({10000000, 100000})

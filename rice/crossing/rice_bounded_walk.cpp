@@ -201,23 +201,20 @@ void bounded_block(const bounded_walk &w, rice_cheap_point fs[BLOCK]) {
 
 rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
                                     std::uint64_t limit) noexcept {
-    const rice_crossing outside = RICE_CROSSING_IS_OUTSIDE;
-    const rice_crossing undecided = RICE_CROSSING_IS_UNDECIDED;
-    const rice_crossing none = RICE_CROSSING_IS_NONE;
     if (!(p > 0 && p < INFINITY) || !rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
     bounded_walk w;
     double d0;
     if (!bounded_start(&w, &d0, nu, sigma, limit))
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
 
     double reached = NAN;
     if (w.lo >= p) {
         reached = d0;
     } else if (reach_before_walk(w.hi, d0, limit, w.q, nu, sigma) < p) {
-        return none;
+        return RICE_CROSSING_IS_NONE;
     } else if ((w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME) { /* F3 throughout */
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
     }
     const double x_zero = zero_from(w.q);
     while (std::isnan(reached)) {
@@ -225,18 +222,18 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
         bounded_block(w, fs);
         for (int j = 0; j < BLOCK && std::isnan(reached); j++) {
             if (w.points == limit) /* the exact walk gives up here */
-                return none;
+                return RICE_CROSSING_IS_NONE;
             if (!(w.d < RICE_CHEAP_X_END))
-                return outside;
+                return RICE_CROSSING_IS_OUTSIDE;
             const double d = w.d;
             bounded_add(&w, fs[j]);
             if (w.hi < p) {               /* S_k < p */
                 if (d > x_zero)           /* and so is every later sum */
-                    return none;
+                    return RICE_CROSSING_IS_NONE;
             } else if (w.lo >= p) {       /* S_k >= p */
                 reached = d;
             } else {                      /* undecided */
-                return undecided;
+                return RICE_CROSSING_IS_UNDECIDED;
             }
         }
     }
@@ -245,7 +242,7 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
      * sums every point below it, and must do so within its work bound. */
     const double hi = rice_scan_probe_after(reached);
     if (rice_scan_points_to_probe(reached, hi, w.points) > limit) /* where the sum might settle first */
-        return undecided;
+        return RICE_CROSSING_IS_UNDECIDED;
     return {RICE_CROSSING_DECIDED, reached, hi, false};
 }
 

@@ -190,13 +190,10 @@ rice_closed_sum closed_at(double k, const closed_params &q) {
 
 rice_crossing rice_crossing_closed(double p, double nu, double sigma,
                                    std::uint64_t limit) noexcept {
-    const rice_crossing outside = RICE_CROSSING_IS_OUTSIDE;
-    const rice_crossing undecided = RICE_CROSSING_IS_UNDECIDED;
-    const rice_crossing none = RICE_CROSSING_IS_NONE;
     const double s2 = sigma * sigma;
     if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX) ||
         !rice_fp_mode_default())
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
 
     /* The first candidate: the integral's inverse, half a step back for
      * the rule's (c/2) g. */
@@ -207,7 +204,7 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
     const bool top_is_t_max = k_t_max <= K_MAX;
     k = std::fmax(k, 1.0);
     if (!(k <= k_top))
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
 
     /* Move k until S_k >= p is possible and S_(k-1) >= p is not proved. */
     const closed_params q = closed_setup(s2);
@@ -232,19 +229,19 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
          * reaches p, none does. */
         const rice_closed_sum top = closed_at(k_top, q);
         if (rice_closed_below(top, p) && rice_closed_reached(top, SETTLED_FROM))
-            return none;
+            return RICE_CROSSING_IS_NONE;
     }
     if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
-        return undecided;
+        return RICE_CROSSING_IS_UNDECIDED;
 
     /* The crossing is the k-th grid point. */
     const std::uint64_t n = static_cast<std::uint64_t>(k);
     std::uint64_t steps;
     const double d = rice_grid_advance(RICE_GRID_FIRST, RICE_GRID_STEP, n - 1, &steps);
     if (steps != n - 1)
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
     const double hi = rice_scan_probe_after(d);
     if (rice_scan_points_to_probe(d, hi, n) > limit) /* the exact walk gives up first */
-        return undecided;
+        return RICE_CROSSING_IS_UNDECIDED;
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }

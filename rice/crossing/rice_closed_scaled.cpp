@@ -124,7 +124,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -160,8 +159,6 @@ constexpr double NODE_SHIFT = 27;
 constexpr double R1_MAX = 0x1p-21;
 /* Roundings of the assembly (step 8), covering E's own. */
 constexpr double ASSEMBLY_U = 30;
-/* 2^53: the integers of a binade's ulps. */
-constexpr double MANTISSA_END = 0x1p53;
 /* Caps x_hi / ulp; any value above 2^53 would do. */
 constexpr double TOP_CAP = 0x1p62;
 
@@ -225,20 +222,12 @@ bool stretches_of(const params &q, stretch *s, int *count) {
     while (a <= q.x_hi) {
         if (k == MAX_STRETCHES)
             return false;
-        std::uint64_t bits;
-        std::memcpy(&bits, &a, sizeof bits);
-        const std::uint64_t b = bits >> 52; /* a >= 1 is normal */
-        std::uint64_t ulp_bits = (b - 52) << 52, inv_bits = (2098 - b) << 52;
-        double ulp, inv;
-        std::memcpy(&ulp, &ulp_bits, sizeof ulp);
-        std::memcpy(&inv, &inv_bits, sizeof inv);
-        const double qn = RICE_GRID_STEP * inv; /* c/ulp, exact */
-        if (qn - std::floor(qn) == 0.5 || qn < 1)
+        const rice_grid_binade bn = rice_grid_binade_at(a, RICE_GRID_STEP); /* a >= 27 */
+        if (bn.count == 0)
             return false;
-        const std::uint64_t n_step = static_cast<std::uint64_t>(std::floor(qn + 0.5));
-        const std::uint64_t m = static_cast<std::uint64_t>(a * inv);
-        const std::uint64_t in_binade = (static_cast<std::uint64_t>(MANTISSA_END) - 1 - m) / n_step + 1;
-        const double top = std::floor(std::fmin(q.x_hi * inv, TOP_CAP)); /* x_hi / ulp */
+        const double ulp = bn.ulp;
+        const std::uint64_t m = bn.m, n_step = bn.step, in_binade = bn.count;
+        const double top = std::floor(std::fmin(q.x_hi * bn.inv_ulp, TOP_CAP)); /* x_hi / ulp */
         const std::uint64_t to_hi = (static_cast<std::uint64_t>(top) - m) / n_step + 1;
         const std::uint64_t n = in_binade < to_hi ? in_binade : to_hi;
         const double fa = f_at(a, q);
@@ -310,21 +299,19 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
 
 rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
                                           std::uint64_t limit) noexcept {
-    const rice_crossing outside = RICE_CROSSING_IS_OUTSIDE;
-    const rice_crossing undecided = RICE_CROSSING_IS_UNDECIDED;
     const double s2 = sigma * sigma;
     const double v = std::fabs(nu);
     if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v * v >= SNR_MIN * SNR_MIN * s2) ||
         !rice_fp_mode_default())
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
     const double sd = std::sqrt(s2);
     const params q = {nu, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd};
     if (!(q.x_hi < X_MAX))
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
     stretch st[MAX_STRETCHES];
     int count;
     if (!stretches_of(q, st, &count))
-        return outside;
+        return RICE_CROSSING_IS_OUTSIDE;
     std::uint64_t zero_steps = 0;
     const double zero_to = v - ZERO_SIGMAS * sd;
     if (zero_to >= RICE_GRID_FIRST)
@@ -344,7 +331,7 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
         bool crossed = false;
         while (w.bound[w.panels] < last) {
             if (w.panels == MAX_PANELS)
-                return undecided;
+                return RICE_CROSSING_IS_UNDECIDED;
             const double al = w.bound[w.panels];
             const double be = std::fmin(al + sd, last);
             w.cum[w.panels + 1] = w.cum[w.panels] + gauss(al, be, q);
@@ -360,9 +347,9 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
         if (!crossed) { /* the whole stretch lies below p */
             rice_closed_sum end;
             if (!closed_at(w, last, s.first + s.n - 1, &end))
-                return undecided;
+                return RICE_CROSSING_IS_UNDECIDED;
             if (b + 1 == count)
-                return undecided; /* p lies past x_hi */
+                return RICE_CROSSING_IS_UNDECIDED; /* p lies past x_hi */
             /* The next stretch carries this one's sum and its whole bound
              * (the sums' rounding and the terms' errors are counted again
              * there, over all points). */
@@ -394,7 +381,7 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
             const std::uint64_t mid = lo_i + (hi_i - lo_i) / 2;
             rice_closed_sum m_sum;
             if (!closed_at(w, point(mid), s.first + mid, &m_sum))
-                return undecided;
+                return RICE_CROSSING_IS_UNDECIDED;
             if (m_sum.a >= p)
                 hi_i = mid;
             else
@@ -404,12 +391,12 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
         rice_closed_sum at, before;
         for (int step = 0;; step++) {
             if (step == SEARCH_STEPS)
-                return undecided;
+                return RICE_CROSSING_IS_UNDECIDED;
             if (!closed_at(w, point(i), s.first + i, &at))
-                return undecided;
+                return RICE_CROSSING_IS_UNDECIDED;
             if (i > 0) {
                 if (!closed_at(w, point(i - 1), s.first + i - 1, &before))
-                    return undecided;
+                    return RICE_CROSSING_IS_UNDECIDED;
             } else {
                 before = {w.base, w.base_abs * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
             }
@@ -422,12 +409,12 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
             }
         }
         if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
-            return undecided;
+            return RICE_CROSSING_IS_UNDECIDED;
         const double d = point(i);
         const double hi = rice_scan_probe_after(d);
         if (rice_scan_points_to_probe(d, hi, s.first + i - zero_index) > limit)
-            return undecided;
+            return RICE_CROSSING_IS_UNDECIDED;
         return {RICE_CROSSING_DECIDED, d, hi, false};
     }
-    return undecided;
+    return RICE_CROSSING_IS_UNDECIDED;
 }

@@ -34,9 +34,8 @@
 
 rice_crossing rice_crossing_exact(double p, double nu, double sigma,
                                   rice_walk_options opt) noexcept {
-    const rice_crossing none = RICE_CROSSING_IS_NONE;
     if (!(p < INFINITY)) /* NaN or +inf: no sum ever reaches it */
-        return none;
+        return RICE_CROSSING_IS_NONE;
 
     /* rice_cdf(x) < p exactly when the point `reached`, the first at which
      * the sum is >= p, is not below x.  p <= 0 is reached before the first
@@ -58,7 +57,7 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
             if (w.s >= p)
                 reached = RICE_GRID_FIRST;
             else if (!final && w.s > 0 && rice_reach_bound(nu, sigma, opt.limit) < p)
-                return none; /* out of reach within the work bound */
+                return RICE_CROSSING_IS_NONE; /* out of reach within the work bound */
         }
     }
     for (;;) {
@@ -73,7 +72,7 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
         /* NaN, or settled below p (a settled sum stays or turns NaN):
          * the scan has no end */
         if (final || w.settled)
-            return none;
+            return RICE_CROSSING_IS_NONE;
         hi = hi + RICE_SCAN_STEP;
     }
     return {RICE_CROSSING_DECIDED, reached, hi, false};

@@ -100,41 +100,25 @@ double grid_walk(double g, double c, double target, std::uint64_t max_steps,
             count++;
             continue;
         }
-        /* g >= 1 is normal: its biased exponent b gives U = 2^(b - 1075)
-         * and 1/U = 2^(1075 - b), both normal below 2^48, and scaling by
-         * them is exact. */
-        std::uint64_t bits;
-        std::memcpy(&bits, &g, sizeof bits);
-        const std::uint64_t b = bits >> 52;
-        const double ulp = from_bits((b - 52) << 52);
-        const double inv_ulp = from_bits((BIAS_2 + 52 - b) << 52);
-        const double q = c * inv_ulp; /* c / U, exact */
-        /* N from the first addition, made in the host's rounding mode:
-         * next - g is exact (both multiples of U in one binade). */
-        const double n = (next - g) * inv_ulp;
-        const bool in_binade = next * inv_ulp < MANTISSA_END_D;
-        std::uint64_t k = 0, m = 0, step = 0;
-        if (in_binade && q - std::floor(q) != 0.5 && n >= 1) {
-            m = static_cast<std::uint64_t>(g * inv_ulp); /* exact integer */
-            step = static_cast<std::uint64_t>(n);
-            k = (MANTISSA_END - 1 - m) / step; /* to the binade's edge */
-            k = (max_steps - count < k) ? max_steps - count : k;
-            /* The target limits the jump only where t = target/U lies below
-             * where it would land, M + k N (exact, below 2^53): for an
-             * integer L, floor(t) < L exactly when t < L. */
-            const double t = target * inv_ulp;
-            if (k > 0 && t < static_cast<double>(m + k * step)) {
-                const double whole = std::floor(std::fmin(t, TARGET_CAP));
-                const std::uint64_t to_target = (static_cast<std::uint64_t>(whole) - m) / step;
-                k = to_target < k ? to_target : k;
-            }
+        const rice_grid_binade bn = rice_grid_binade_at(g, c);
+        const std::uint64_t m = bn.m, step = bn.step;
+        std::uint64_t k = bn.count > 0 ? bn.count - 1 : 0; /* to the binade's edge */
+        k = (max_steps - count < k) ? max_steps - count : k;
+        /* The target limits the jump only where t = target/U lies below
+         * where it would land, M + k N (exact, below 2^53): for an integer
+         * L, floor(t) < L exactly when t < L. */
+        const double t = target * bn.inv_ulp;
+        if (k > 0 && t < static_cast<double>(m + k * step)) {
+            const double whole = std::floor(std::fmin(t, TARGET_CAP));
+            const std::uint64_t to_target = (static_cast<std::uint64_t>(whole) - m) / step;
+            k = to_target < k ? to_target : k;
         }
         if (k == 0) { /* near the binade's edge, or a tie binade */
             g = next;
             count++;
             continue;
         }
-        g = static_cast<double>(m + k * step) * ulp; /* exact: below 2^53 */
+        g = static_cast<double>(m + k * step) * bn.ulp; /* exact: below 2^53 */
         count += k;
     }
     if (steps)
@@ -143,6 +127,38 @@ double grid_walk(double g, double c, double target, std::uint64_t max_steps,
 }
 
 } // namespace
+
+rice_grid_binade rice_grid_binade_at(double g, double c) noexcept {
+    /* g >= 1 is normal: its biased exponent b gives U = 2^(b - 1075) and
+     * 1/U = 2^(1075 - b), both normal below 2^48, and scaling by them is
+     * exact. */
+    std::uint64_t bits;
+    std::memcpy(&bits, &g, sizeof bits);
+    const std::uint64_t b = bits >> 52;
+    rice_grid_binade bn;
+    bn.ulp = from_bits((b - 52) << 52);
+    bn.inv_ulp = from_bits((BIAS_2 + 52 - b) << 52);
+    bn.m = static_cast<std::uint64_t>(g * bn.inv_ulp); /* exact integer */
+    const double q = c * bn.inv_ulp;                     /* c / U, exact */
+    const double next = g + c;
+    bn.count = 0;
+    bn.step = 0;
+    if (q - std::floor(q) == 0.5)
+        return bn; /* a tie binade */
+    if (!(next * bn.inv_ulp < MANTISSA_END_D)) { /* g is the binade's last */
+        bn.step = static_cast<std::uint64_t>(std::floor(q + 0.5));
+        bn.count = bn.step >= 1 ? 1 : 0;
+        return bn;
+    }
+    /* N from the first addition, made in the host's rounding mode: next - g
+     * is exact (both multiples of U in one binade). */
+    const double n = (next - g) * bn.inv_ulp;
+    if (n >= 1) {
+        bn.step = static_cast<std::uint64_t>(n);
+        bn.count = (MANTISSA_END - 1 - bn.m) / bn.step + 1;
+    }
+    return bn;
+}
 
 double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) noexcept {
     return grid_walk(g, c, target, UINT64_MAX, steps);

@@ -21,6 +21,19 @@ constexpr double RICE_GRID_WEIGHT = 0.01;
  * Requires 0 < c and 0 < g <= target. */
 double rice_grid_skip(double g, double c, double target, std::uint64_t *steps) noexcept;
 
+/* The binade of an element g >= 1 of the sequence with step c: its ulp U
+ * (and 1/U), M = g/U, and the elements g + i N U, i < count, that the
+ * additions make in the binade from g on, in the host's rounding mode.
+ * count = 0 where they make no such progression: a binade where c/U is a
+ * half-integer (a tie, rounded to even, so N alternates), or c below half
+ * an ulp.  Where g is the progression's last element of the binade,
+ * count = 1 and step is c/U rounded to nearest. */
+struct rice_grid_binade {
+    double ulp, inv_ulp;
+    std::uint64_t m, step, count;
+};
+rice_grid_binade rice_grid_binade_at(double g, double c) noexcept;
+
 /* The element n additions past g in the same sequence, or the element
  * where it stops advancing if that comes first; *steps, if not null,
  * receives the number of additions made.  Requires 0 < c and 0 < g. */
