@@ -46,12 +46,14 @@ TEST(RiceCost, OnePassSearch) {
 
 // The bounded walk evaluates rice_pdf only up to the first non-zero term
 // (here the first grid point), where it does not fall back on the exact
-// walk.
+// walk; where a closed form decides first (0 < nu < 39 sigma from sigma = 1
+// on), none at all.
 TEST(RiceCost, BoundedWalkLeavesTheDensityAlone) {
-    struct Case { double p, nu, sigma; };
-    const Case cases[] = {{0.5, 1, 1}, {0.99, 1, 1}, {0.9, 2, 0.5}, {0.5, 10, 1}, {1, 1, 1}};
+    struct Case { double p, nu, sigma; long densities; };
+    const Case cases[] = {{0.5, 1, 1, 0},    {0.99, 1, 1, 0}, {0.9, 2, 0.5, 1},
+                          {0.5, 10, 1, 0},   {1, 1, 1, 1},    {0.5, 1, 0.9, 1}};
     for (const Case &c : cases)
-        EXPECT_EQ(densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT), 1)
+        EXPECT_EQ(densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT), c.densities)
             << c.p << " " << c.nu << " " << c.sigma;
 }
 
@@ -73,6 +75,23 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
             levels++;
             if (rice_crossing_closed_scaled(p, c.nu, c.sigma, RICE_WALK_MAX).kind ==
+                RICE_CROSSING_UNDECIDED)
+                continue;
+            decided++;
+            EXPECT_EQ(densities_for(p, c.nu, c.sigma, RICE_WALK_DEFAULT), 0)
+                << p << " " << c.nu << " " << c.sigma;
+        }
+    }
+    EXPECT_GE(decided, levels - 1);
+    // Between the two (0 < nu < 39 sigma), the same: every level decided
+    // here calls rice_pdf not at all, the walks below them growing with
+    // sigma from 10^3 to 10^6 points.
+    decided = levels = 0;
+    for (const Case c : {Case{1, 1}, Case{300, 10}, Case{20, 100}, Case{3000, 100},
+                         Case{1e4, 1e3}}) {
+        for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
+            levels++;
+            if (rice_crossing_closed_middle(p, c.nu, c.sigma, RICE_WALK_MAX).kind ==
                 RICE_CROSSING_UNDECIDED)
                 continue;
             decided++;

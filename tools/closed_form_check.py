@@ -116,11 +116,11 @@ check(beyond < mp.mpf("2e-194") < mp.mpf(2) ** -55,
 
 # The 16-point Gauss-Legendre nodes and weights, as the source spells them.
 src = open(__file__.replace("tools/closed_form_check.py",
-                            "rice/crossing/rice_closed_scaled.cpp")).read()
+                            "rice/crossing/rice_closed.h")).read()
 def hex_list(name):
-    body = src.split(f"constexpr double {name}[GL_HALF] = {{")[1].split("};")[0]
+    body = src.split(f"constexpr double {name}[RICE_GL_HALF] = {{")[1].split("};")[0]
     return [float.fromhex(t.strip()) for t in body.split(",") if t.strip()]
-xs, ws = hex_list("GL_X"), hex_list("GL_W")
+xs, ws = hex_list("RICE_GL_X"), hex_list("RICE_GL_W")
 n = 16
 def leg(t):
     return mp.legendre(n, t)

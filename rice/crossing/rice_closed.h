@@ -1,8 +1,9 @@
 /*
  * rice_closed.h - what the two closed forms share (internal to the rice
  * library; rice_closed_form.cpp for nu = 0, rice_closed_scaled.cpp at high
- * SNR): the unit roundoff and exp's allowance that their bounds assume, the
- * margins of the bound E on |S_k - A|, and the two decisions.
+ * SNR; rice_closed_middle.cpp between): the unit roundoff and exp's allowance that their bounds assume, the
+ * margins of the bound E on |S_k - A|, the Gauss-Legendre rule of the
+ * integrals, and the two decisions.
  */
 #ifndef TESSARY_RICE_CLOSED_H
 #define TESSARY_RICE_CLOSED_H
@@ -21,6 +22,16 @@ constexpr double RICE_CLOSED_EXP_ERR = 0x1p-44;
 constexpr double RICE_CLOSED_REL_MARGIN = 1 + 0x1p-20;
 constexpr double RICE_CLOSED_ROUNDING = 1 + 0x1p-40;
 constexpr double RICE_CLOSED_COMPARE = 0x1p-50;
+
+/* Nodes and weights of 16-point Gauss-Legendre on [-1, 1], the positive
+ * half (tools/closed_form_check.py checks them against mpmath). */
+inline constexpr int RICE_GL_HALF = 8;
+inline constexpr double RICE_GL_X[RICE_GL_HALF] = {
+    0x1.852bd6676a9f9p-4, 0x1.205cae642337cp-2, 0x1.d50259a43a772p-2, 0x1.3c5a466d5e8b8p-1,
+    0x1.82c45dda4726bp-1, 0x1.bb3403514e483p-1, 0x1.e39f56616f9b0p-1, 0x1.fa92c264d787ep-1};
+inline constexpr double RICE_GL_W[RICE_GL_HALF] = {
+    0x1.83feae80e4dfcp-3, 0x1.75f8c77e0c00fp-3, 0x1.5a6ebbb5a75fcp-3, 0x1.325f61bca3cbfp-3,
+    0x1.fe7af2bad386ap-4, 0x1.85c4ee79cc258p-4, 0x1.fdfb1a2c1265dp-5, 0x1.bcddab4b7c211p-6};
 
 /* The closed form A of a sum S_k and its bound e >= |S_k - A|, the
  * comparison's margin included. */

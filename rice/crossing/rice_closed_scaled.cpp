@@ -162,16 +162,6 @@ constexpr double ASSEMBLY_U = 30;
 /* Caps x_hi / ulp; any value above 2^53 would do. */
 constexpr double TOP_CAP = 0x1p62;
 
-/* Nodes and weights of 16-point Gauss-Legendre on [-1, 1], the positive
- * half (tools/closed_form_check.py checks them against mpmath). */
-constexpr int GL_HALF = 8;
-constexpr double GL_X[GL_HALF] = {
-    0x1.852bd6676a9f9p-4, 0x1.205cae642337cp-2, 0x1.d50259a43a772p-2, 0x1.3c5a466d5e8b8p-1,
-    0x1.82c45dda4726bp-1, 0x1.bb3403514e483p-1, 0x1.e39f56616f9b0p-1, 0x1.fa92c264d787ep-1};
-constexpr double GL_W[GL_HALF] = {
-    0x1.83feae80e4dfcp-3, 0x1.75f8c77e0c00fp-3, 0x1.5a6ebbb5a75fcp-3, 0x1.325f61bca3cbfp-3,
-    0x1.fe7af2bad386ap-4, 0x1.85c4ee79cc258p-4, 0x1.fdfb1a2c1265dp-5, 0x1.bcddab4b7c211p-6};
-
 /* Stretches and panels a call may hold. */
 constexpr int MAX_STRETCHES = 4;
 constexpr int MAX_PANELS = 40;
@@ -198,8 +188,8 @@ double fprime(double x, double fx, const params &q) {
 double gauss(double a, double b, const params &q) {
     const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
     double s = 0;
-    for (int i = 0; i < GL_HALF; i++)
-        s = s + GL_W[i] * (f_at(m - hw * GL_X[i], q) + f_at(m + hw * GL_X[i], q));
+    for (int i = 0; i < RICE_GL_HALF; i++)
+        s = s + RICE_GL_W[i] * (f_at(m - hw * RICE_GL_X[i], q) + f_at(m + hw * RICE_GL_X[i], q));
     return hw * s;
 }
 

@@ -79,6 +79,13 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
 rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
                                           std::uint64_t limit) noexcept;
 
+/* The closed form between them (rice_closed_middle.cpp): for 0 < |nu| <
+ * 39 sigma, the midpoint rule's Euler-Maclaurin expansion on the grid's
+ * cells and Gauss-Legendre for the integral, with a proved bound,
+ * without walking. */
+rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma,
+                                          std::uint64_t limit) noexcept;
+
 /* The bounded walk for many levels, rice_quantiles' way for long walks:
  * the positive finite levels p[order[0..m)], sorted increasing, met by
  * one bounded walk, their results (the bisection's) written to y.

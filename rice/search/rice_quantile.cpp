@@ -69,6 +69,8 @@ double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t li
     *path = RICE_PATH_CLOSED;
     if (c.kind == RICE_CROSSING_UNDECIDED)
         c = rice_crossing_closed_scaled(p, nu, sigma, limit);
+    if (c.kind == RICE_CROSSING_UNDECIDED)
+        c = rice_crossing_closed_middle(p, nu, sigma, limit);
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         c = rice_crossing_bounded(p, nu, sigma, limit);
         *path = RICE_PATH_BOUNDED;

@@ -6,8 +6,10 @@
  *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
  *   bisection of [hi_k - 0.2, hi_k].  For nu = 0 and fewer levels than
  *   the walk's points / 50, or |nu| >= 39 sigma and fewer than its points
- *   / 300, each level by the closed form (crossing/rice_closed_form.cpp,
- *   rice_closed_scaled.cpp), where it decides them all.  Else,
+ *   / 300, or 0 < |nu| < 39 sigma with sigma >= 1 and fewer than the
+ *   walk's points / 300, each level by the closed form
+ *   (crossing/rice_closed_form.cpp, rice_closed_scaled.cpp,
+ *   rice_closed_middle.cpp), where it decides them all.  Else,
  *   for parameters in the bounded walk's domain, one table of its sums
  *   L_k <= S_k <= U_k, walked up to the largest level (at most
  *   TABLE_POINTS rows): each level is decided at the first row whose U_k
@@ -286,8 +288,17 @@ constexpr double WALK_POINTS_PER_SIGMA_SCALED = 4660;
  * scaled densities, against the walk's one scaled density a point). */
 constexpr double CLOSED_LEVEL_POINTS = 50;
 constexpr double CLOSED_SCALED_LEVEL_POINTS = 300;
-/* The closed form at high SNR applies from |nu| = 39 sigma on. */
+/* The closed form at high SNR applies from |nu| = 39 sigma on, the one
+ * between from sigma = 1 on, below it. */
 constexpr double SNR_SCALED = 39;
+constexpr double MIDDLE_SIGMA_MIN = 1;
+/* Between them the walk's terms are non-zero from the first grid point,
+ * and the sum settles near |nu| + 8 sigma: 100 points per unit of each. */
+constexpr double WALK_POINTS_PER_UNIT = 100;
+constexpr double WALK_SETTLES_SIGMAS = 8;
+/* One level by the closed form between them costs about as much as this
+ * many points of the walk (about 25 panels of cheap densities). */
+constexpr double CLOSED_MIDDLE_LEVEL_POINTS = 300;
 
 /* Every positive finite level by a closed form, each as rice_quantile
  * finds it, where there are few enough of them that this is cheaper than
@@ -301,16 +312,19 @@ bool closed_levels(const double *p, std::size_t n, std::size_t positive, double 
     const bool rayleigh = nu == 0 && levels * CLOSED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA;
     const bool scaled = std::fabs(nu) >= SNR_SCALED * sd &&
                         levels * CLOSED_SCALED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA_SCALED;
-    if (!rayleigh && !scaled)
+    const bool middle = nu != 0 && std::fabs(nu) < SNR_SCALED * sd && sd >= MIDDLE_SIGMA_MIN &&
+                        levels * CLOSED_MIDDLE_LEVEL_POINTS <
+                            (std::fabs(nu) + WALK_SETTLES_SIGMAS * sd) * WALK_POINTS_PER_UNIT;
+    if (!rayleigh && !scaled && !middle)
         return false;
     for (int pass = (y == p) ? 0 : 1; pass < 2; pass++) {
         for (std::size_t k = 0; k < n; k++) {
             if (!(p[k] > 0 && p[k] < INFINITY))
                 continue;
-            const rice_crossing c = rayleigh
-                                        ? rice_crossing_closed(p[k], nu, sigma, RICE_WALK_MAX)
-                                        : rice_crossing_closed_scaled(p[k], nu, sigma,
-                                                                      RICE_WALK_MAX);
+            const rice_crossing c =
+                rayleigh ? rice_crossing_closed(p[k], nu, sigma, RICE_WALK_MAX)
+                : scaled ? rice_crossing_closed_scaled(p[k], nu, sigma, RICE_WALK_MAX)
+                         : rice_crossing_closed_middle(p[k], nu, sigma, RICE_WALK_MAX);
             if (c.kind == RICE_CROSSING_UNDECIDED)
                 return false;
             if (pass == 1)

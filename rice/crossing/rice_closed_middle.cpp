@@ -1,0 +1,562 @@
+/*
+ * rice_crossing_closed_middle(p, nu, sigma, limit)
+ *
+ * Method: between nu = 0 and the high SNR of rice_closed_scaled.cpp
+ *   (0 < |nu| < 39 sigma) the exact walk's terms switch from rice_pdf's
+ *   series to its scaled form, so the model of the sum is the true density
+ *     g(x) = (x/s2) e^(-(x^2 + v^2)/(2 s2)) I0(v x/s2),  v = |nu|, s2 = fl(sigma^2),
+ *   which each term approximates within a proved relative TH_TERM.  Each
+ *   grid point d_j is the midpoint of a cell of width h: h = c on the
+ *   grid below 1 (modelled as the uniform grid j c, its drift bounded),
+ *   h = N ulp on each binade's stretch above 1, where the grid is an exact
+ *   progression.  The cells tile the line up to gaps of an ulp at the
+ *   binades' edges, so the midpoint rule's Euler-Maclaurin expansion
+ *   turns the sum into one integral with one derivative term at each end:
+ *     A_k = int_b0^y_k g + (c h_0/24) g'(b0) - (c h_k/24) g'(y_k),
+ *   b0 the first cell's start, y_k the k-th cell's end.  The integral is
+ *   16-point Gauss-Legendre on panels no wider than sigma, each with its
+ *   Bernstein-ellipse bound; the derivatives are central differences.
+ *   Every bound on g and its derivatives comes from one bound on |g(w)|
+ *   over a box of the complex plane (m_bound below), formed at run time.
+ *   The crossing is decided where A_(k-1) + E_(k-1) < p <= A_k - E_k,
+ *   as in the other closed forms; no grid point is walked.
+ *
+ * Special cases (undecided, outside: the next way decides):
+ *   a host floating-point mode other than the IEEE default
+ *   nu = 0 or |nu| >= 39 sigma, s2 outside [1, 2^60], p not in (0, 1)
+ * Undecided (not outside): p within E of the closed form, p beyond
+ *   |nu| + 12 sigma, or the scan's probe beyond the work bound.
+ *
+ * Notation and assumptions: u = 2^-53, c = fl(0.01) (first point, step
+ *   and weight), sd = sqrt(s2), x_top = v + 12 sd <= 51 sd.  Round to
+ *   nearest (checked, grid/rice_fp_mode.cpp); exp within 2^-44 relative
+ *   where normal, as in rice_closed_form.cpp; rice_cheap_pdf's
+ *   assumptions on pow (density/rice_cheap_pdf.cpp), which cover glibc
+ *   and mingw-w64's x87 pow and exp at 53 and 64 bits.  Every value the
+ *   bound forms is normal or an underflow to 0 that only lowers a term
+ *   already below 2^-1000: a flush to zero would change none of it, but
+ *   the tier stands aside under FTZ/DAZ all the same, as the grid's jump
+ *   does.
+ *
+ * 1. The terms.  The exact walk's term at d is t = fl(c f_e(d)), f_e
+ *    rice_pdf's value.  Where rice_pdf sums the series (z < 70, below
+ *    about 69.3): s_e is I0(z_e) within T(z) + 1.1e-13 (rice_cheap_pdf.cpp,
+ *    step 1: pow within 2^-44, the stop at the first term below 1e-8,
+ *    T(z) <= 8.14e-11 over z < 15 and 3e-14 beyond, checked by
+ *    tools/closed_form_check.py); z_e = fl(fl(v d)/s2) within 2.01u of
+ *    z moves I0 by at most 2.01u z I1/I0 <= 141u; a = fl(fl(fl(d d) +
+ *    fl(nu nu))/(s2 + s2)) within 3.01u, so e^-a within 2^-44 + 3.02u a
+ *    <= 2^-44 + 2.6e-13 where normal (a <= 746); d/s2, the two products
+ *    and the weight 4u.  In the scaled form (rice_closed_scaled.cpp,
+ *    step 2, which holds from z >= 69.3: |z B'/B| <= 0.51 and the
+ *    expansion's terms past the first below 1/554 there), 2^-44 + 21u +
+ *    4.02u q <= 3.5e-13 with q <= 746, and the expansion itself against
+ *    e^-z I0(z) 6.1e-11 (15/z)^12 < 1e-18 (tools/i0_asymptotic_check.py).
+ *    So t = c g(d) (1 + th) + tau, |th| <= TH_TERM = 8.2e-11, with tau the
+ *    subnormal parts: at most 2^-1074 (1 + (d/s2) s_e + s_e) <= 2^-930 a
+ *    term (s_e < 2^101, d/s2 < 2^40), and fewer than 2^33 terms (step 3).
+ * 2. The sum's rounding: S_j = fl(S_(j-1) + t_j) errs by u/(1 - u) of
+ *    S_j <= S_k, so |S_k - sum t| <= r1 S_k, r1 = (k - 1) u/(1 - u),
+ *    kept below R1_MAX = 2^-21 (k < 2^32; a longer sum is undecided).
+ * 3. The model sum T_k = c sum_{j<=k} g(d_j).  Below 1 (j <= J, J = 99
+ *    the points below 1) d_j = j c + e_j, |e_j| <= 0.5001 u c j (j + 1)
+ *    (rice_closed_form.cpp, step 3), so replacing d_j by j c costs at
+ *    most DRIFT(k) = c G1 0.5001 u c K(K + 1)(K + 2)/3, K = min(k, J),
+ *    G1 >= |g'| on [0, 1] (Cauchy, step 5).  Where v - 12 sd > 1 the sum
+ *    starts at the first point above x_lo = v - 12 sd instead, and the
+ *    points below sum to at most TAIL: there g(x) <= (x/s2)
+ *    e^(-(x - v)^2/(2 s2)) <= (x_lo/s2) e^-72 e^(-12 (x_lo - x)/sd)
+ *    (I0(y) <= e^y), the grid's steps are at least 0.0098 (below 2^40),
+ *    so the sum is at most (x_lo/sd) e^-72 (c/sd)(sd/0.1176 + 1) <=
+ *    39 * 5.4e-32 * (0.085 + 0.01) < 2.1e-31 < TAIL = 1e-30.
+ * 4. The cells.  Point i of a stretch, a + i h, is the midpoint of
+ *    [a + (i - 1/2) h, a + (i + 1/2) h]; below 1, j c of [(j - 1/2) c,
+ *    (j + 1/2) c].  The midpoint rule's Euler-Maclaurin expansion on a
+ *    stretch of cells [A, B] (B_2(1/2) = -1/12, B_3(1/2) = 0, and the
+ *    h^4 term folded into the remainder):
+ *      c sum_i g(a + i h) = (c/h) int_A^B g - (c h/24)(g'(B) - g'(A)) + c R,
+ *      |c R| <= c h^3/384 int_A^B |g^(4)|,
+ *    as |P_4(x) - B_4(1/2)| <= 1/30 + 7/240 = 1/16 for the periodic
+ *    Bernoulli polynomial, and (1/16)/4! = 1/384.  Summed over the
+ *    stretches, (c/h - 1) int_cells g is at most DELTA = max |c - h|/h <=
+ *    (ulp/2)/(c - ulp/2) of the integral, which is below 1 (g is a
+ *    density); consecutive stretches meet with a gap or overlap gamma,
+ *    |gamma| <= ulp of the upper binade (a_(s+1) = fl(e_s + c) is within
+ *    half that ulp of e_s + c, and each half step within a quarter), or
+ *    0.5001 u c (J + 1)(J + 2) + ulp(1) where the grid below 1 meets the
+ *    first stretch; the integral over a gap is at most |gamma| M_J, and
+ *    the two derivative terms at an edge differ by at most
+ *    (c/24)(|h_s - h_(s+1)| M_J/sd + 1.0002 c |gamma| 2 M_J/s2), M_J the
+ *    box bound around the edge (step 5).  What remains is A_k above.
+ * 5. Bounds on g.  For complex w, |I0(z)| <= I0(|Re z|) (from I0(z) =
+ *    (1/pi) int_0^pi e^(z cos t) dt), and e^-y I0(y) <= K(y) =
+ *    min(1, (2 pi y)^-1/2 (1 + 0.2072/y) + e^-y/2) for y > 0 (from
+ *    e^-y I0(y) = (1/pi) int_0^2 e^-yt (t (2 - t))^-1/2 dt: on [1, 2]
+ *    e^-yt <= e^-y and the rest integrates to pi/2; on [0, 1] (2 - t)^-1/2
+ *    <= 2^-1/2 (1 + (sqrt 2 - 1) t) by convexity, and the two Gamma
+ *    integrals give (2 pi y)^-1/2 (1 + (sqrt 2 - 1)/(2 y))).  So, over the
+ *    box lo <= Re w <= hi, |Im w| <= t, with L = max(lo, 0) <= |Re w| <=
+ *    H = max(hi, -lo) and d the distance from v to [L, H]:
+ *      |g(w)| <= ((H + t)/s2) e^((t^2 - d^2)/(2 s2)) K(v L/s2) = M,
+ *    as |e^(-(w^2 + v^2)/(2 s2))| e^(v |Re w|/s2) = e^((Im w^2 - (|Re w| -
+ *    v)^2)/(2 s2)).  m_bound forms it with a margin of 2^-30 for its own
+ *    roundings and exp's (its exponent is below 1500 in size: 3u of that
+ *    is below 2^-40), and adds 2^-1000 for an underflow.  Cauchy's
+ *    estimate on the circle of radius sd gives |g^(n)(x)| <= n! M/sd^n for
+ *    the box [x - 1.01 sd, x + 1.01 sd] x sd, and for every point within
+ *    0.01 sd of x.
+ * 6. The integral: panels [al, be] of half width hw <= sd/2 from b0 on.
+ *    16-point Gauss-Legendre errs by at most 64/15 M_rho rho^-32/(rho^2
+ *    - 1) hw (Trefethen, ATAP, thm 19.3) with rho = 4, whose ellipse (half
+ *    axes 2.125 hw, 1.875 hw) lies in the panel's box [al - 1.01 sd, be +
+ *    1.01 sd] x sd, with bound M_p: at most GL_RHO4 = 1.55e-20 M_p hw, and
+ *    as much for any part [al, y] of it.  The same M_p bounds the EM
+ *    remainder over the panel and 2^-12 beyond each end (the cells'
+ *    overlaps): int |g^(4)| <= (2 hw + 2^-11) 24 M_p/s2^2.  In doubles:
+ *    the nodes are formed within 3u (|be| + hw), which moves g by
+ *    M_p/sd times that; the node values are rice_cheap_pdf's, within
+ *    rho f~ + D of f_e (rho <= 1.02e-10, D <= 2^-930), so within TH_NODE =
+ *    1.9e-10 of g (with step 1's 8.2e-11) plus 2^-929; the weights, the
+ *    16 products and sums and the half width, 20u of the panel's value,
+ *    and the sum of the panels one u each.
+ * 7. The derivative at y: q = (f~(y1) - f~(y2))/(y1 - y2), y1,2 = fl(y +-
+ *    dl), dl = min(sd/2048, y/4), so that y2 >= y1/2 (the difference is
+ *    exact) and e = (y1 - y2)/2 is within 0.01 dl of dl (u y <= 51 u sd).
+ *    Against g'(y): the central difference's e^2/6 |g'''| <= e^2 M3/sd^3;
+ *    its midpoint within u (y + dl) of y, times |g''| <= 2 M3/s2; the
+ *    values' errors (TH_NODE 2 M3 + 2^-928)/(2 e); q's rounding 2.01u |q|;
+ *    M3 the box bound of [y - dl - 1.01 sd, y + dl + 1.01 sd] x sd.  The
+ *    term fl(fl(c h)/24 q) adds 3.01u of itself.  y itself is formed
+ *    within u y of the cell's end: the integral moves by u y M3 and g' by
+ *    u y 2 M3/s2.
+ * 8. Assembly: with Z = A + ABS + REL >= T_k (the integral is below 1,
+ *    so REL times it is below REL) and S_k <= (1 + TH_TERM) T_k/(1 - r1)
+ *    + tau,
+ *      |S_k - A| <= (r1 + TH_TERM + TH_NODE + DELTA + (30 + panels) u)
+ *                   (1 + 2^-20) Z + ABS = E,
+ *    ABS holding the tail, tau and the nodes' D, the drift, the EM
+ *    remainders, the edges, the panels' bounds and node shifts, the two
+ *    derivative terms' errors and the ends' shifts; formed from positive
+ *    terms, raised by (1 + 2^-40) and compared with p with 2^-50 more, as
+ *    in rice_closed.h.
+ *
+ * Accuracy: where it decides, the crossing is the exact walk's, bit for
+ *   bit (tests/rice_closed_form_test.cpp, whole walks between nu = 0 and
+ *   39 sigma).
+ *
+ * Cost: one panel of 16 cheap densities per sigma up to the answer, and
+ *   about 60 more for the search, whatever the number of grid points.
+ */
+#include "crossing/rice_crossing.h"
+
+#include "crossing/rice_closed.h"
+#include "density/rice_cheap_pdf.h"
+#include "grid/rice_fp_mode.h"
+#include "grid/rice_grid.h"
+#include "grid/rice_scan.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr double U = RICE_CLOSED_U;
+/* |nu|/sigma below which this form applies (rice_closed_scaled.cpp from
+ * it on). */
+constexpr double SNR_MAX = 39;
+/* s2 from 1 on keeps the remainders' (c/sigma)^k small; up to 2^60,
+ * x_top <= 51 * 2^30 and every grid point within reach of the sum. */
+constexpr double S2_MIN = 1, S2_MAX = 0x1p60;
+/* The modelled span: from v - 12 sd (or 0) to v + 12 sd (step 3). */
+constexpr double SPAN_SIGMAS = 12;
+/* The terms and the node values against g (steps 1 and 6). */
+constexpr double TH_TERM = 8.2e-11;
+constexpr double TH_NODE = 1.9e-10;
+/* The points below v - 12 sd (step 3). */
+constexpr double TAIL = 1e-30;
+/* Subnormal parts of the terms and the node values, over every term and
+ * panel: 2^33 2^-930 and 2^40 2^-929, rounded up. */
+constexpr double ABS_TINY = 0x1p-880;
+/* The drift of the grid below 1: |e_j| <= DRIFT_U u c j (j + 1). */
+constexpr double DRIFT_U = 0.5001;
+/* K(y)'s correction term, 1/(2 y) (sqrt 2 - 1) rounded up (step 5). */
+constexpr double K_CORR = 0.2072;
+constexpr double TWO_PI = 6.283185307179586476925286766559;
+/* m_bound's margin for its own roundings and exp's, and its floor. */
+constexpr double M_MARGIN = 1 + 0x1p-30;
+constexpr double M_FLOOR = 0x1p-1000;
+/* The Cauchy circles' radius is sd; the boxes reach 1.01 sd (step 5). */
+constexpr double BOX_SD = 1.01;
+/* The Bernstein-ellipse bound of a panel per unit of M hw (step 6):
+ * 64/15 / (4^2 - 1) 4^-32 = 1.5419e-20. */
+constexpr double GL_RHO4 = 1.55e-20;
+/* The cells reach beyond the panels by at most this (step 6). */
+constexpr double CELL_OVERLAP = 0x1p-11;
+/* The central difference's half width, sd/2048 or y/4 (step 7). */
+constexpr double DIFF_SD = 0x1p-11;
+constexpr double DIFF_Y = 0.25;
+/* The sum's rounding share at most this (step 2). */
+constexpr double R1_MAX = 0x1p-21;
+/* Roundings of the assembly (step 8), beside one per panel. */
+constexpr double ASSEMBLY_U = 30;
+
+/* Stretches and panels a call may hold: 40 binades up to 2^40, and
+ * 51 sigma in panels of sigma, with the start. */
+constexpr int MAX_SEGMENTS = 48;
+constexpr int MAX_PANELS = 64;
+/* Newton steps for the crossing's position, and candidates tried around
+ * it before giving up. */
+constexpr int NEWTON_STEPS = 8;
+constexpr int SEARCH_STEPS = 6;
+
+struct params {
+    double v, s2, sd, x_top;
+    rice_cheap_params cheap;
+};
+
+/* An upper bound on |g(w)| over lo <= Re w <= hi, |Im w| <= t (step 5). */
+double m_bound(double lo, double hi, double t, const params &q) {
+    const double l = std::fmax(lo, 0.0), h = std::fmax(hi, -lo);
+    const double d = q.v < l ? l - q.v : (q.v > h ? q.v - h : 0.0);
+    const double y = q.v * l / q.s2;
+    double k = 1;
+    if (y > 0)
+        k = std::fmin(1.0, (1 + K_CORR / y) / std::sqrt(TWO_PI * y) + 0.5 * std::exp(-y));
+    return (h + t) / q.s2 * std::exp((t * t - d * d) / (q.s2 + q.s2)) * k * M_MARGIN + M_FLOOR;
+}
+
+/* The cheap density, within TH_NODE of g (step 6). */
+double g_at(double x, const params &q) { return rice_cheap_pdf(x, q.cheap).pdf; }
+
+/* Gauss-Legendre over [a, b], b - a <= sd. */
+double gauss(double a, double b, const params &q) {
+    const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
+    double xs[RICE_CHEAP_BLOCK], ys[RICE_CHEAP_BLOCK];
+    rice_cheap_point lo[RICE_CHEAP_BLOCK], hi[RICE_CHEAP_BLOCK];
+    static_assert(RICE_CHEAP_BLOCK == RICE_GL_HALF, "one block a half of the nodes");
+    for (int i = 0; i < RICE_GL_HALF; i++) {
+        xs[i] = m - hw * RICE_GL_X[i];
+        ys[i] = m + hw * RICE_GL_X[i];
+    }
+    rice_cheap_block(q.cheap, xs, lo);
+    rice_cheap_block(q.cheap, ys, hi);
+    double s = 0;
+    for (int i = 0; i < RICE_GL_HALF; i++)
+        s = s + RICE_GL_W[i] * (lo[i].pdf + hi[i].pdf);
+    return hw * s;
+}
+
+/* g'(y) by a central difference, with its error bound and g(y)'s
+ * estimate (step 7). */
+struct slope {
+    double d, err, g;
+};
+slope slope_at(double y, const params &q) {
+    const double dl = std::fmin(q.sd * DIFF_SD, y * DIFF_Y);
+    const double y1 = y + dl, y2 = y - dl;
+    const double f1 = g_at(y1, q), f2 = g_at(y2, q);
+    const double e = 0.5 * (y1 - y2);
+    const double d = (f1 - f2) / (y1 - y2);
+    const double m3 = m_bound(y2 - BOX_SD * q.sd, y1 + BOX_SD * q.sd, q.sd, q);
+    const double err = e * e * m3 / (q.s2 * q.sd) + U * (y + dl) * 2 * m3 / q.s2 +
+                       (TH_NODE * 2 * m3 + 0x1p-928) / (2 * e) + 2.01 * U * std::fabs(d) +
+                       U * y * 2 * m3 / q.s2;
+    return {d, err, 0.5 * (f1 + f2)};
+}
+
+/* A run of grid points that are the midpoints of cells of one width h:
+ * the grid below 1 (as j c) or one binade's stretch. */
+struct segment {
+    std::uint64_t first, n; /* grid indices first .. first + n - 1 */
+    double a, h, ulp;       /* point i is a + i h; ulp 0 below 1 */
+    std::uint64_t m, step;  /* a stretch's point i is (m + i step) ulp */
+    double edge;            /* the bound on the edge terms below it (step 4) */
+    double delta;           /* DELTA over it and the segments below */
+    double h_max;           /* the widest cell up to it */
+};
+
+double segment_point(const segment &s, std::uint64_t i) {
+    if (s.ulp == 0)
+        return static_cast<double>(s.first + i) * RICE_GRID_STEP;
+    return static_cast<double>(s.m + i * s.step) * s.ulp;
+}
+
+/* The cell's end above point i, within u of itself. */
+double segment_cell_end(const segment &s, std::uint64_t i) {
+    if (s.ulp == 0)
+        return (static_cast<double>(s.first + i) + 0.5) * RICE_GRID_STEP;
+    return segment_point(s, i) + 0.5 * s.h;
+}
+
+/* What the panels up to the crossing have gathered. */
+struct march {
+    const params *q;
+    double b0;                    /* the first cell's start */
+    double start_term;            /* (c h_0/24) g'(b0) */
+    double start_err;             /* its error, and b0's shift */
+    double tail;                  /* TAIL, or 0 from the first point */
+    double g1;                    /* G1 of the drift, 0 without it */
+    std::uint64_t j_below;        /* J */
+    int panels;
+    double bound[MAX_PANELS + 1]; /* panel ends */
+    double cum[MAX_PANELS + 1];   /* integral from b0 to bound[j] */
+    double m_panel[MAX_PANELS];   /* each panel's box bound */
+    double err[MAX_PANELS + 1];   /* GL bounds and node shifts before bound[j] */
+    double em[MAX_PANELS + 1];    /* int |g^(4)| bounds before bound[j] */
+};
+
+/* One more panel, up to x_top; false where none is left. */
+bool extend(march &w) {
+    const params &q = *w.q;
+    const int j = w.panels;
+    if (j == MAX_PANELS || !(w.bound[j] < q.x_top))
+        return false;
+    const double al = w.bound[j], be = std::fmin(al + q.sd, q.x_top);
+    const double hw = 0.5 * (be - al);
+    const double mp = m_bound(al - BOX_SD * q.sd, be + BOX_SD * q.sd, q.sd, q);
+    w.m_panel[j] = mp;
+    w.cum[j + 1] = w.cum[j] + gauss(al, be, q);
+    w.err[j + 1] = w.err[j] + GL_RHO4 * mp * hw + 2 * hw * mp / q.sd * 3 * U * (be + hw);
+    w.em[j + 1] = w.em[j] + (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
+    w.bound[j + 1] = be;
+    w.panels++;
+    return true;
+}
+
+/* A and E at grid index k, point i of segment s, the panels extended to
+ * reach its cell's end; false where they cannot. */
+bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out) {
+    const params &q = *w.q;
+    const double y = segment_cell_end(s, i);
+    while (!(y <= w.bound[w.panels]))
+        if (!extend(w))
+            return false;
+    if (!(y > w.b0))
+        return false;
+    int j = w.panels - 1;
+    while (j > 0 && w.bound[j] > y)
+        j--;
+    const double al = w.bound[j], hw = 0.5 * (y - al);
+    const double part = y > al ? gauss(al, y, q) : 0.0;
+    const double integral = w.cum[j] + part;
+    const slope sl = slope_at(y, q);
+    const double end_coef = (RICE_GRID_WEIGHT * s.h) / 24;
+    const double a = integral + w.start_term - end_coef * sl.d;
+
+    const std::uint64_t k = s.first + i;
+    const double r1 = static_cast<double>(k - 1) * U / (1 - U);
+    if (!(r1 <= R1_MAX))
+        return false;
+    const double c = RICE_GRID_WEIGHT;
+    const double kk = static_cast<double>(k < w.j_below ? k : w.j_below);
+    const double drift = c * w.g1 * DRIFT_U * U * c * kk * (kk + 1) * (kk + 2) / 3;
+    const double mp = w.m_panel[j];
+    const double part_err = GL_RHO4 * mp * hw + 2 * hw * mp / q.sd * 3 * U * (std::fabs(y) + hw);
+    const double em = w.em[j] + (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
+    const double h3 = s.h_max * s.h_max * s.h_max;
+    const double end_err = end_coef * (sl.err + 3.01 * U * std::fabs(sl.d)) +
+                           U * y * m_bound(y - BOX_SD * q.sd, y + BOX_SD * q.sd, q.sd, q);
+    const double abs_part = w.tail + ABS_TINY + drift + c * h3 / 384 * em + s.edge + w.err[j] +
+                            part_err + w.start_err + end_err;
+    const double rel = r1 + TH_TERM + TH_NODE + s.delta + (ASSEMBLY_U + j + 1) * U;
+    const double z = a + abs_part + rel;
+    out->a = a;
+    out->e = (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) * RICE_CLOSED_ROUNDING +
+             RICE_CLOSED_COMPARE;
+    return true;
+}
+
+/* The edge terms where segment `below` meets the next, whose first point
+ * is a (step 4). */
+double edge_bound(const segment &below, double a, double h_next, double ulp_next,
+                  std::uint64_t j_below, const params &q) {
+    const double c = RICE_GRID_WEIGHT;
+    double gamma = ulp_next;
+    if (below.ulp == 0) {
+        const double j1 = static_cast<double>(j_below + 1);
+        gamma = DRIFT_U * U * c * j1 * (j1 + 1) + ulp_next;
+    }
+    const double mj = m_bound(a - c - BOX_SD * q.sd, a + BOX_SD * q.sd, q.sd, q);
+    return gamma * mj + c / 24 * (std::fabs(below.h - h_next) * mj / q.sd +
+                                  1.0002 * c * gamma * 2 * mj / q.s2);
+}
+
+/* The segments from the first summed point up to x_top. */
+bool segments_of(const params &q, bool from_one, double x_lo, std::uint64_t j_below,
+                 segment *seg, int *count) {
+    const double c = RICE_GRID_STEP;
+    int n = 0;
+    double a;
+    std::uint64_t index;
+    if (from_one) {
+        seg[0] = {1, j_below, c, c, 0.0, 0, 0, 0.0, 0.0, c};
+        n = 1;
+        a = rice_grid_advance(RICE_GRID_FIRST, c, j_below, nullptr); /* the first >= 1 */
+        index = j_below + 1;
+    } else {
+        std::uint64_t steps;
+        const double below = rice_grid_skip(RICE_GRID_FIRST, c, x_lo, &steps);
+        a = below + c;
+        index = steps + 2;
+    }
+    while (n == 0 || segment_cell_end(seg[n - 1], seg[n - 1].n - 1) < q.x_top) {
+        if (n == MAX_SEGMENTS)
+            return false;
+        const rice_grid_binade bn = rice_grid_binade_at(a, c); /* a >= 1 */
+        if (bn.count == 0)
+            return false;
+        const double h = static_cast<double>(bn.step) * bn.ulp;
+        const double delta = std::fabs(c - h) / h;
+        segment s = {index, bn.count, a, h, bn.ulp, bn.m, bn.step, 0.0, delta, h};
+        if (n > 0) {
+            const segment &b = seg[n - 1];
+            s.edge = b.edge + edge_bound(b, a, h, bn.ulp, j_below, q);
+            s.delta = std::fmax(delta, b.delta);
+            s.h_max = std::fmax(h, b.h_max);
+        }
+        seg[n++] = s;
+        const double last = segment_point(s, s.n - 1);
+        a = last + c; /* the step across the binade's edge */
+        index += s.n;
+    }
+    *count = n;
+    return true;
+}
+
+/* The segment and point whose cell holds y (the last one ending at or
+ * past y). */
+bool locate(const segment *seg, int count, double y, int *si, std::uint64_t *ii) {
+    for (int b = 0; b < count; b++) {
+        const segment &s = seg[b];
+        if (segment_cell_end(s, s.n - 1) < y && b + 1 < count)
+            continue;
+        const double x0 = segment_point(s, 0);
+        const double t = std::ceil((y - x0) / s.h - 0.5);
+        const double i = std::fmin(std::fmax(t, 0.0), static_cast<double>(s.n - 1));
+        *si = b;
+        *ii = static_cast<std::uint64_t>(i);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma,
+                                          std::uint64_t limit) noexcept {
+    const double s2 = sigma * sigma;
+    const double v = std::fabs(nu);
+    if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v > 0 &&
+          v * v < SNR_MAX * SNR_MAX * s2) ||
+        !rice_fp_mode_default() || !rice_cheap_domain(nu, sigma))
+        return RICE_CROSSING_IS_OUTSIDE;
+    const double sd = std::sqrt(s2);
+    const params q = {v, s2, sd, v + SPAN_SIGMAS * sd, rice_cheap_setup(nu, sigma)};
+    const double c = RICE_GRID_STEP;
+
+    std::uint64_t steps_below;
+    rice_grid_skip(RICE_GRID_FIRST, c, std::nextafter(1.0, 0.0), &steps_below);
+    const std::uint64_t j_below = steps_below + 1; /* the points below 1 */
+    const double x_lo = v - SPAN_SIGMAS * sd;
+    const bool from_one = x_lo <= 1;
+    segment seg[MAX_SEGMENTS];
+    int count;
+    if (!segments_of(q, from_one, x_lo, j_below, seg, &count))
+        return RICE_CROSSING_IS_OUTSIDE;
+
+    march w;
+    w.q = &q;
+    w.b0 = from_one ? 0.5 * c : seg[0].a - 0.5 * seg[0].h;
+    w.tail = from_one ? 0.0 : TAIL;
+    w.j_below = from_one ? j_below : 0;
+    w.g1 = from_one ? m_bound(-sd, 1 + sd, sd, q) / sd : 0.0;
+    const slope s0 = slope_at(w.b0, q);
+    const double start_coef = (RICE_GRID_WEIGHT * seg[0].h) / 24;
+    w.start_term = start_coef * s0.d;
+    w.start_err = start_coef * (s0.err + 3.01 * U * std::fabs(s0.d)) +
+                  (from_one ? 0.0
+                            : U * w.b0 * m_bound(w.b0 - BOX_SD * sd, w.b0 + BOX_SD * sd, sd, q));
+    w.panels = 0;
+    w.bound[0] = w.b0;
+    w.cum[0] = 0;
+    w.err[0] = 0;
+    w.em[0] = 0;
+
+    /* March the panels until the integral passes p. */
+    do {
+        if (!extend(w))
+            return RICE_CROSSING_IS_UNDECIDED; /* p lies past x_top */
+    } while (w.cum[w.panels] + w.start_term < p);
+
+    /* Newton on the integral for the crossing's position y, inside the
+     * last panel. */
+    const int j = w.panels - 1;
+    const double al = w.bound[j], be = w.bound[j + 1];
+    const double target = p - w.start_term;
+    const double span = w.cum[j + 1] - w.cum[j];
+    double y = span > 0 ? al + (be - al) * ((target - w.cum[j]) / span) : be;
+    for (int it = 0; it < NEWTON_STEPS; it++) {
+        y = std::fmin(std::fmax(y, al), be);
+        const double f = w.cum[j] + (y > al ? gauss(al, y, q) : 0.0) - target;
+        const double gy = g_at(y, q);
+        if (!(gy > 0))
+            break;
+        const double step = f / gy;
+        y = y - step;
+        if (std::fabs(step) < 0.1 * c)
+            break;
+    }
+
+    int si;
+    std::uint64_t ii;
+    if (!locate(seg, count, y, &si, &ii))
+        return RICE_CROSSING_IS_UNDECIDED;
+    /* The candidate and the point before it, moved while the bound proves
+     * the crossing lies elsewhere. */
+    rice_closed_sum at, before;
+    for (int step = 0;; step++) {
+        if (step == SEARCH_STEPS)
+            return RICE_CROSSING_IS_UNDECIDED;
+        const segment &s = seg[si];
+        if (!closed_at(w, s, ii, &at))
+            return RICE_CROSSING_IS_UNDECIDED;
+        bool have_before = true;
+        if (ii > 0)
+            have_before = closed_at(w, s, ii - 1, &before);
+        else if (si > 0)
+            have_before = closed_at(w, seg[si - 1], seg[si - 1].n - 1, &before);
+        else /* the sum before the first summed point: 0, or the tail's */
+            before = {0.0, (w.tail + ABS_TINY) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
+        if (!have_before)
+            return RICE_CROSSING_IS_UNDECIDED;
+        if (rice_closed_below(at, p)) {
+            if (ii + 1 < s.n) {
+                ii++;
+            } else if (si + 1 < count) {
+                si++;
+                ii = 0;
+            } else {
+                return RICE_CROSSING_IS_UNDECIDED;
+            }
+        } else if (rice_closed_reached(before, p) && (ii > 0 || si > 0)) {
+            if (ii > 0) {
+                ii--;
+            } else {
+                si--;
+                ii = seg[si].n - 1;
+            }
+        } else {
+            break;
+        }
+    }
+    if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
+        return RICE_CROSSING_IS_UNDECIDED;
+    const segment &s = seg[si];
+    const std::uint64_t k = s.first + ii;
+    const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, k - 1, nullptr)
+                                : segment_point(s, ii);
+    const double hi = rice_scan_probe_after(d);
+    if (rice_scan_points_to_probe(d, hi, k) > limit)
+        return RICE_CROSSING_IS_UNDECIDED;
+    return {RICE_CROSSING_DECIDED, d, hi, false};
+}
