@@ -37,7 +37,7 @@ double fraction(const uint8_t *p) {
 void closed_against_exact(const uint8_t *data) {
     const double f1 = fraction(data + 1), f2 = fraction(data + 9), f3 = fraction(data + 17);
     double sigma = 0.5 + 19.5 * f2;
-    double nu = (data[0] & 4) ? 0.0 : sigma * (39 + 61 * f3);
+    double nu = (data[0] & 4) ? 0.0 : sigma * 100 * f3; /* 0 < |nu| < 39 sigma, or above */
     if (data[0] & 8)
         sigma = -sigma;
     if (data[0] & 16)

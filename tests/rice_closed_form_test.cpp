@@ -185,11 +185,13 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
         {FE_TOWARDZERO, 0.5, 10},
         {FE_UPWARD, 0.5, 100},
     };
-    // The closed form at high SNR stands aside too.
+    // The closed forms at high SNR and between stand aside too.
     ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
     const rice_crossing scaled = rice_crossing_closed_scaled(0.5, 500, 4, RICE_WALK_MAX);
+    const rice_crossing middle = rice_crossing_closed_middle(0.5, 10, 1, RICE_WALK_MAX);
     std::fesetround(FE_TONEAREST);
     EXPECT_TRUE(scaled.kind == RICE_CROSSING_UNDECIDED && scaled.outside);
+    EXPECT_TRUE(middle.kind == RICE_CROSSING_UNDECIDED && middle.outside);
     for (const Case &c : cases) {
         ASSERT_EQ(std::fesetround(c.mode), 0);
         const rice_crossing r = rice_crossing_closed(c.p, 0, c.sigma, RICE_WALK_MAX);
@@ -284,13 +286,127 @@ TEST(RiceClosedScaled, WorkBound) {
     EXPECT_FALSE(tight.outside);
 }
 
+// ---- the closed form between nu = 0 and high SNR ---------------------------
+
+// 0 < |nu| < 39 sigma from sigma = 1 (the edge) on: nu tiny and just below
+// 39 sigma (the domain's edges), nu - 12 sigma at 1 and a hair above (the
+// sum starting from the first point, or from the first point past
+// nu - 12 sigma), the bulk across the binade edges 2, 4, 64 and 1024, long
+// walks (up to 3.8e5 grid points), both signs.
+const params MIDDLE_WALKS[] = {
+    {1e-3, 1},    {0.3, 1},      {1, 1},    {-5, 3},        {10, 1},
+    {13, 1},      {0x1.a000000000001p3, 1}, {std::nextafter(39.0, 0.0), 1},
+    {300, 10},    {64, -2},      {1024, 30}, {20, 100},      {3000, 100},
+    {std::nextafter(3900.0, 0.0), 100},
+};
+
+// One level: the closed form decides it as the exact walk does, or not at
+// all (check_level above), over whole walks: uniform levels, the lower
+// tail, and p exactly on the exact sums, one ulp either side, within 1e-12
+// and 1e-9, at the walk's start, at random points and around every binade
+// edge.
+TEST(RiceClosedMiddle, LevelsMatchTheExactWalk) {
+    std::mt19937_64 gen(20261225);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const params &q : MIDDLE_WALKS) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        tally t;
+        for (int i = 0; i < 500; i++)
+            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_crossing_closed_middle);
+        // Nearly every uniform level is decided: the bound is a few 1e-10
+        // of the sum against terms of 0.01 g.
+        EXPECT_GE(t.decided, 497) << "nu = " << q.nu << ", sigma = " << q.sigma
+                                  << ", undecided " << t.undecided;
+        for (int i = 0; i < 50; i++)
+            check_level(e, std::pow(10.0, -20 * unit(gen)), q.nu, q.sigma, &t,
+                        rice_crossing_closed_middle);
+        std::vector<std::size_t> ks = {0, 1, 2, 3, e.sums.size() - 1};
+        for (int i = 0; i < 150; i++)
+            ks.push_back(static_cast<std::size_t>(gen() % e.sums.size()));
+        for (std::size_t k = 3; k + 3 < e.points.size(); k++)
+            if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
+                for (std::size_t j = k - 3; j <= k + 3; j++)
+                    ks.push_back(j);
+        for (std::size_t k : ks) {
+            const double s = e.sums[k];
+            for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
+                             s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
+                check_level(e, p, q.nu, q.sigma, &t, rice_crossing_closed_middle);
+        }
+    }
+}
+
+// Random (nu, sigma) over the domain, sigma up to 300 and nu up to 39
+// sigma, with 100 uniform levels each: 10^4 levels, bit for bit against
+// the exact walk's sums (answers up to about 1.5e6 grid points in).
+TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
+    std::mt19937_64 gen(424242);
+    std::uniform_real_distribution<double> unit(0, 1);
+    tally t;
+    for (int w = 0; w < 100; w++) {
+        const double sigma = 1 + 299 * unit(gen) * unit(gen);
+        const double nu = 39 * sigma * unit(gen);
+        const exact_walk e = walk_to_settle(nu, sigma);
+        for (int i = 0; i < 100; i++)
+            check_level(e, unit(gen), nu, sigma, &t, rice_crossing_closed_middle);
+    }
+    EXPECT_GE(t.decided, 9990) << "undecided " << t.undecided;
+}
+
+TEST(RiceClosedMiddle, OutsideItsDomain) {
+    struct Case {
+        double p, nu, sigma;
+    };
+    const Case cases[] = {
+        {0.5, 0, 10},  {0.5, -0.0, 10}, // nu = 0: the Rayleigh closed form's
+        {0.5, 39, 1},  {0.5, -390, 10}, // |nu| = 39 sigma: the high-SNR form's
+        {0.5, 1, std::nextafter(1.0, 0.0)}, // s2 below 1
+        {0.5, 1, 0x1.0000000000001p30},     // s2 above 2^60
+        {0.0, 1, 1},   {-0.5, 1, 1}, {1.0, 1, 1}, {NAN, 1, 1}, {0.5, NAN, 1}, {0.5, 1, NAN},
+        {0.5, INFINITY, 1},
+    };
+    for (const Case &c : cases) {
+        const rice_crossing r = rice_crossing_closed_middle(c.p, c.nu, c.sigma, RICE_WALK_MAX);
+        EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
+        EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
+    }
+    // At its edges it decides: sigma = 1, |nu| just below 39, tiny nu.
+    for (const Case &c : {Case{0.5, 1, 1}, Case{0.5, std::nextafter(39.0, 0.0), -1},
+                          Case{0.5, 1e-300, 1}, Case{0.5, -1, 1000}})
+        EXPECT_EQ(rice_crossing_closed_middle(c.p, c.nu, c.sigma, RICE_WALK_MAX).kind,
+                  RICE_CROSSING_DECIDED)
+            << c.p << " " << c.nu << " " << c.sigma;
+    // Between the two, no density is evaluated where the level lies past
+    // nu + 12 sigma: it is undecided, not outside.
+    const rice_crossing top = rice_crossing_closed_middle(1 - 0x1p-53, 1, 1, RICE_WALK_MAX);
+    EXPECT_EQ(top.kind, RICE_CROSSING_UNDECIDED);
+    EXPECT_FALSE(top.outside);
+}
+
+// The work bound holds as in the exact walk, counted from the first grid
+// point: an answer whose probe lies past it is left undecided, one just
+// inside is decided.
+TEST(RiceClosedMiddle, WorkBound) {
+    const double p = 0.5, nu = 300, sigma = 10;
+    const rice_crossing c = rice_crossing_closed_middle(p, nu, sigma, RICE_WALK_MAX);
+    ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
+    std::uint64_t points = 0;
+    for (double g = RICE_GRID_FIRST; g < c.hi; g = g + RICE_GRID_STEP)
+        points++;
+    EXPECT_EQ(rice_crossing_closed_middle(p, nu, sigma, points).kind, RICE_CROSSING_DECIDED);
+    const rice_crossing short_of = rice_crossing_closed_middle(p, nu, sigma, points - 1);
+    EXPECT_EQ(short_of.kind, RICE_CROSSING_UNDECIDED);
+    EXPECT_FALSE(short_of.outside);
+}
+
 // Through the cascade: the quantile is the exact search's, and the closed
 // form is the way it took.
 TEST(RiceClosedForm, TheCascadeGivesTheExactSearchBits) {
     std::mt19937_64 gen(11);
     std::uniform_real_distribution<double> unit(0, 1);
     long closed = 0, calls = 0;
-    const params cascade[] = {{0, 0.5}, {0, 1}, {0, 3}, {0, 20}, {0, 60}, {45, 1}, {800, 20}};
+    const params cascade[] = {{0, 0.5}, {0, 1},   {0, 3},   {0, 20},
+                              {0, 60},  {45, 1},  {800, 20}, {1, 1}, {300, 10}};
     for (const params &q : cascade) {
         const double nu = q.nu, sigma = q.sigma;
         for (int i = 0; i < 300; i++) {
