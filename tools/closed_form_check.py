@@ -174,5 +174,71 @@ shift = 24 * mp.mpf("1.075") * mp.mpf("1.0124")
 check(shift * 2 <= 27 * 2 and shift * (24 + 3) <= 27 * 27,
       f"NODE_SHIFT = 27 covers {mp.nstr(shift, 5)} (2u (v + 12 sd) + 3u sd)/u in units of 2 v/sd + 27")
 
+# ---- the closed form between (rice/crossing/rice_closed_middle.cpp) ----
+
+# rice_pdf's series truncation T(z) over z < 15, as rice_cheap_pdf.cpp
+# bounds it per band (in doubles, as its constexpr code does).
+def truncation_bound(z_lo, z_hi):
+    m_lo = z_lo * z_lo * 0.25 * (1 - 1e-14)
+    m_hi = z_hi * z_hi * 0.25 * (1 + 1e-14)
+    term, i = 1.0, 0
+    while not (term * (1 - 1e-10) < 1e-8) and i < 1000:
+        i += 1
+        term = term * m_lo / (float(i) * i)
+    r = m_hi / ((i + 1.0) * (i + 1.0))
+    r2 = m_hi / ((i + 2.0) * (i + 2.0))
+    return 1e-8 * r / (1 - r2) / (1 + m_lo)
+t_max = max(truncation_bound(b * 15 / 120, (b + 1) * 15 / 120) for b in range(120))
+check(t_max <= 8.14e-11, f"rice_pdf's series truncation T <= {t_max:.4g} <= 8.14e-11")
+series = (mp.mpf(t_max) + mp.mpf("1.1e-13") + 141 * U + mp.mpf(2) ** -44 +
+          mp.mpf("3.02") * U * 746 + 4 * U)
+scaled = (mp.mpf(2) ** -44 + 21 * U + mp.mpf("4.02") * U * 746 +
+          mp.mpf("6.1e-11") * (15 / mp.mpf("69.3")) ** 12)
+check(mp.mpf("3.02") * U * 746 <= mp.mpf("2.6e-13") and scaled <= mp.mpf("4e-13"),
+      f"e^-a's 3.02 u a <= 2.6e-13 for a <= 746; the scaled terms {mp.nstr(scaled, 4)} <= 4e-13")
+check(series <= mp.mpf("8.2e-11"), f"TH_TERM = 8.2e-11 covers the series' terms, {mp.nstr(series, 5)}")
+rho = mp.mpf("1e-10") + mp.mpf("2e-12")  # rice_cheap_pdf's largest rho (F2 at z = 15)
+rho_series = (mp.mpf(t_max) + mp.mpf("1.3e-12")) * (1 + mp.mpf("1e-8"))
+node = mp.mpf("8.2e-11") + max(rho, rho_series) * (1 + mp.mpf("8.2e-11")) / (1 - rho)
+check(node <= mp.mpf("1.9e-10"), f"TH_NODE = 1.9e-10 covers {mp.nstr(node, 5)}")
+# e^-y I0(y) <= K(y) = min(1, (2 pi y)^-1/2 (1 + 0.2072/y) + e^-y/2).
+check((mp.sqrt(2) - 1) / 2 <= mp.mpf("0.2072"), "K's correction (sqrt 2 - 1)/2 <= 0.2072")
+chord = all((1 - x) ** mp.mpf(-0.5) <= 1 + 2 * (mp.sqrt(2) - 1) * x
+            for x in [mp.mpf(i) / 1000 for i in range(501)])
+check(chord, "(1 - s)^-1/2 <= 1 + 2 (sqrt 2 - 1) s on [0, 1/2] (convexity, sampled)")
+def k_bound(y):
+    return min(1, (1 + mp.mpf("0.2072") / y) / mp.sqrt(2 * mp.pi * y) + mp.exp(-y) / 2)
+worst = max(mp.exp(-y) * mp.besseli(0, y) / k_bound(y)
+            for y in [mp.mpf(10) ** (k / mp.mpf(20)) for k in range(-80, 141)])
+check(worst <= 1, f"e^-y I0(y)/K(y) <= {mp.nstr(worst, 6)} <= 1 for y in [1e-4, 1e7] (sampled)")
+# The midpoint rule's remainder: |B_4(x) - B_4(1/2)| <= 1/16 on [0, 1].
+def b4(x):
+    return x ** 4 - 2 * x ** 3 + x ** 2 - mp.mpf(1) / 30
+gap = max(abs(b4(mp.mpf(i) / 1000) - b4(mp.mpf("0.5"))) for i in range(1001))
+check(mp.almosteq(b4(mp.mpf("0.5")), mp.mpf(7) / 240) and gap <= mp.mpf(1) / 16,
+      f"B_4(1/2) = 7/240, |B_4(x) - B_4(1/2)| <= {mp.nstr(gap, 6)} <= 1/16")
+gl4 = mp.mpf(64) / 15 / 15 * mp.mpf(4) ** -32
+check(gl4 <= mp.mpf("1.55e-20"), f"GL_RHO4: 64/15/15 4^-32 = {mp.nstr(gl4, 5)} <= 1.55e-20")
+check(mp.mpf("2.125") * mp.mpf("0.5") <= mp.mpf("0.5") + mp.mpf("1.01") and
+      mp.mpf("1.875") * mp.mpf("0.5") <= 1,
+      "the ellipse for rho = 4 on a panel of half width sd/2 lies in its box (1.01 sd, sd)")
+tail_mid = 39 * mp.e ** -72 * (C / (12 * mp.mpf("0.0098")) + C)
+check(tail_mid < mp.mpf("2.1e-31") < mp.mpf("1e-30"),
+      f"the points below nu - 12 sigma: {mp.nstr(tail_mid, 4)} < 2.1e-31 < TAIL")
+# The expansion itself: c sum g(j c) for j = 1..K against
+# int_{c/2}^{(K+1/2) c} g - (c^2/24)(g'((K+1/2) c) - g'(c/2)), within the
+# remainder bound c^3/384 int |g^(4)|, for the Rice density at v = 3, s2 = 1.
+v, s2 = mp.mpf(3), mp.mpf(1)
+def rice_g(x):
+    return x / s2 * mp.exp(-(x * x + v * v) / (2 * s2)) * mp.besseli(0, v * x / s2)
+K = 300
+rule = C * mp.fsum(rice_g(j * C) for j in range(1, K + 1))
+lo, hi = C / 2, (K + mp.mpf("0.5")) * C
+em = mp.quad(rice_g, [lo, 1, 2, hi]) - C * C / 24 * (mp.diff(rice_g, hi) - mp.diff(rice_g, lo))
+g4 = mp.quad(lambda x: abs(mp.diff(rice_g, x, 4)), [lo, 1, 2, 3, hi])
+check(abs(rule - em) <= C ** 3 / 384 * g4,
+      "midpoint expansion: |sum - A| = %s <= c^3/384 int |g^(4)| = %s"
+      % (mp.nstr(abs(rule - em), 4), mp.nstr(C ** 3 / 384 * g4, 4)))
+
 print(f"closed form: {len(failures)} problems")
 sys.exit(1 if failures else 0)

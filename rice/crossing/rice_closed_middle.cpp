@@ -50,8 +50,9 @@
  *    and the weight 4u.  In the scaled form (rice_closed_scaled.cpp,
  *    step 2, which holds from z >= 69.3: |z B'/B| <= 0.51 and the
  *    expansion's terms past the first below 1/554 there), 2^-44 + 21u +
- *    4.02u q <= 3.5e-13 with q <= 746, and the expansion itself against
- *    e^-z I0(z) 6.1e-11 (15/z)^12 < 1e-18 (tools/i0_asymptotic_check.py).
+ *    4.02u q <= 3.7e-13 with q <= 746, and the expansion itself against
+ *    e^-z I0(z) 6.1e-11 (15/z)^12 < 1e-18 (tools/i0_asymptotic_check.py):
+ *    below 4e-13 in all.
  *    So t = c g(d) (1 + th) + tau, |th| <= TH_TERM = 8.2e-11, with tau the
  *    subnormal parts: at most 2^-1074 (1 + (d/s2) s_e + s_e) <= 2^-930 a
  *    term (s_e < 2^101, d/s2 < 2^40), and fewer than 2^33 terms (step 3).
