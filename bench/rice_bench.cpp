@@ -4,7 +4,7 @@
 // zero-prefix skip against the walk that evaluates every grid point; and
 // the bounded walk against the exact one-pass walk and against Boost's exact
 // non-central chi-squared quantile; the rows of the cost table against
-// Boost; and the share of levels the closed form leaves undecided.
+// Boost; and the share of levels each closed form leaves undecided.
 #include "literal.h"
 #include "rice.h"
 #include "crossing/rice_crossing.h"
@@ -156,6 +156,16 @@ void BM_closed_scaled_undecided(benchmark::State &state) {
 BENCHMARK(BM_closed_scaled_undecided)->Args({100000, 1000})->Args({500000, 4000})
     ->Args({1000000, 20000})->Args({2000000, 50000})->Args({10000000, 100000})
     ->Unit(benchmark::kMillisecond);
+
+// Between nu = 0 and high SNR, {nu, sigma} in thousandths, over 10^4
+// levels: the rows of the cost table it serves, and two of MRI's long walks.
+void BM_closed_middle_undecided(benchmark::State &state) {
+    undecided_share(state, rice_crossing_closed_middle, state.range(0) / 1000.0,
+                    state.range(1) / 1000.0, 10000);
+}
+BENCHMARK(BM_closed_middle_undecided)->Args({1000, 1000})->Args({10000, 1000})
+    ->Args({5000, 3000})->Args({300000, 10000})->Args({100000, 30000})
+    ->Args({1000000, 100000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -197,10 +197,14 @@ scaled = (mp.mpf(2) ** -44 + 21 * U + mp.mpf("4.02") * U * 746 +
 check(mp.mpf("3.02") * U * 746 <= mp.mpf("2.6e-13") and scaled <= mp.mpf("4e-13"),
       f"e^-a's 3.02 u a <= 2.6e-13 for a <= 746; the scaled terms {mp.nstr(scaled, 4)} <= 4e-13")
 check(series <= mp.mpf("8.2e-11"), f"TH_TERM = 8.2e-11 covers the series' terms, {mp.nstr(series, 5)}")
-rho = mp.mpf("1e-10") + mp.mpf("2e-12")  # rice_cheap_pdf's largest rho (F2 at z = 15)
 rho_series = (mp.mpf(t_max) + mp.mpf("1.3e-12")) * (1 + mp.mpf("1e-8"))
-node = mp.mpf("8.2e-11") + max(rho, rho_series) * (1 + mp.mpf("8.2e-11")) / (1 - rho)
-check(node <= mp.mpf("1.9e-10"), f"TH_NODE = 1.9e-10 covers {mp.nstr(node, 5)}")
+node_scaled = (mp.mpf("6.1e-11") + 22 * U + 22 * U + mp.mpf("0.01") * U + 8 * U + 4000 * U +
+               mp.mpf(2) ** -44 + mp.mpf("5.02") * U * mp.mpf("760.5"))
+check(4000 * U >= mp.mpf("2.01") * 39 * 51 * U and node_scaled <= mp.mpf("6.2e-11"),
+      f"the scaled nodes within {mp.nstr(node_scaled, 5)} <= 6.2e-11 of g")
+node = mp.mpf("8.2e-11") + rho_series * (1 + mp.mpf("1e-9"))
+check(rho_series <= mp.mpf("8.3e-11") and max(node, node_scaled) <= mp.mpf("1.9e-10"),
+      f"TH_NODE = 1.9e-10 covers {mp.nstr(node, 5)}")
 # e^-y I0(y) <= K(y) = min(1, (2 pi y)^-1/2 (1 + 0.2072/y) + e^-y/2).
 check((mp.sqrt(2) - 1) / 2 <= mp.mpf("0.2072"), "K's correction (sqrt 2 - 1)/2 <= 0.2072")
 chord = all((1 - x) ** mp.mpf(-0.5) <= 1 + 2 * (mp.sqrt(2) - 1) * x

@@ -115,11 +115,25 @@
  *    remainder over the panel and 2^-12 beyond each end (the cells'
  *    overlaps): int |g^(4)| <= (2 hw + 2^-11) 24 M_p/s2^2.  In doubles:
  *    the nodes are formed within 3u (|be| + hw), which moves g by
- *    M_p/sd times that; the node values are rice_cheap_pdf's, within
- *    rho f~ + D of f_e (rho <= 1.02e-10, D <= 2^-930), so within TH_NODE =
- *    1.9e-10 of g (with step 1's 8.2e-11) plus 2^-929; the weights, the
- *    16 products and sums and the half width, 20u of the panel's value,
- *    and the sum of the panels one u each.
+ *    M_p/sd times that.  The node values: where z_c = fl(x fl(v/s2)) <
+ *    15, rice_cheap_pdf's series form, within rho f~ + D of f_e (rho <=
+ *    8.3e-11, D <= 2^-954: rice_cheap_pdf.cpp), so within 8.2e-11 +
+ *    8.3e-11 (1 + 1e-9) of g (step 1) plus 2^-953; from z_c = 15 on, the
+ *    scaled form fl(e^-q' fl(fl(x/s2) P(w) / sqrt(2 pi z_c))), P the 11
+ *    terms of rice_pdf's expansion by Horner's rule in w = fl(1/(8 z_c)):
+ *    the expansion against e^-z I0(z) at most 6.1e-11 (15/z_c)^12
+ *    (tools/i0_asymptotic_check.py); the coefficients (2k roundings each)
+ *    22u, Horner's rule on positive terms 22u, w's rounding 0.01u (w P'/P
+ *    <= 0.01 for w <= 1/120); the square root, the products and the
+ *    divisions 8u; z_c within 2.01u of v x/s2, which moves e^-z I0(z) by
+ *    at most 2.01u z <= 4000u (|d ln(e^-z I0(z))/dz| = 1 - I1/I0 <= 1,
+ *    z <= 39 * 51); q' = fl(fl(r r) fl(1/(2 s2))), r = fl(x - v), within
+ *    5.01u of q, so e^-q' within 2^-44 + 5.02u q <= 2^-44 + 4.3e-13 where
+ *    normal (q <= 760.5 on [0, x_top]), else within 2^-1000: in all
+ *    below 6.2e-11 of g.  Both lie within TH_NODE = 1.9e-10 of g, plus
+ *    2^-929 over all the panels.  The weights, the 16 products and sums
+ *    and the half width add 20u of the panel's value, and the sum of the
+ *    panels one u each.
  * 7. The derivative at y: q = (f~(y1) - f~(y2))/(y1 - y2), y1,2 = fl(y +-
  *    dl), dl = min(sd/2048, y/4), so that y2 >= y1/2 (the difference is
  *    exact) and e = (y1 - y2)/2 is within 0.01 dl of dl (u y <= 51 u sd).
@@ -156,6 +170,7 @@
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -226,24 +241,49 @@ double m_bound(double lo, double hi, double t, const params &q) {
     return (h + t) / q.s2 * std::exp((t * t - d * d) / (q.s2 + q.s2)) * k * M_MARGIN + M_FLOOR;
 }
 
-/* The cheap density, within TH_NODE of g (step 6). */
-double g_at(double x, const params &q) { return rice_cheap_pdf(x, q.cheap).pdf; }
+/* Coefficients ((2k - 1)!!)^2 / k! of e^-z I0(z) sqrt(2 pi z) in 1/(8 z),
+ * k <= ASYM_TERMS, as rice_pdf's expansion has them, each formed with at
+ * most 3k roundings (step 6). */
+constexpr int ASYM_TERMS = 11;
+constexpr std::array<double, ASYM_TERMS + 1> asym_coefs() {
+    std::array<double, ASYM_TERMS + 1> a{};
+    double t = 1;
+    a[0] = 1;
+    for (int k = 1; k <= ASYM_TERMS; k++) {
+        const double odd = 2 * k - 1;
+        t = t * (odd * odd / k);
+        a[k] = t;
+    }
+    return a;
+}
+constexpr std::array<double, ASYM_TERMS + 1> ASYM = asym_coefs();
+/* From this z the nodes take the scaled form (step 6). */
+constexpr double Z_SCALED = 15;
+
+/* g at a node: rice_cheap_pdf's series below z = 15, the scaled form
+ * with the expansion by Horner's rule from there (step 6). */
+[[gnu::always_inline]] inline double node_pdf(double x, const params &q) {
+    const double z = x * q.cheap.z_per_x;
+    if (!(z >= Z_SCALED))
+        return rice_cheap_pdf(x, q.cheap).pdf;
+    const double r = x - q.v;
+    const double e = std::exp(-(r * r) * q.cheap.inv_2s2);
+    const double w = 1 / (8 * z);
+    double sum = ASYM[ASYM_TERMS];
+    for (int k = ASYM_TERMS - 1; k >= 0; k--)
+        sum = ASYM[k] + w * sum;
+    return e * ((x * q.cheap.inv_s2) * sum / std::sqrt(TWO_PI * z));
+}
+
+double g_at(double x, const params &q) { return node_pdf(x, q); }
 
 /* Gauss-Legendre over [a, b], b - a <= sd. */
 double gauss(double a, double b, const params &q) {
     const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
-    double xs[RICE_CHEAP_BLOCK], ys[RICE_CHEAP_BLOCK];
-    rice_cheap_point lo[RICE_CHEAP_BLOCK], hi[RICE_CHEAP_BLOCK];
-    static_assert(RICE_CHEAP_BLOCK == RICE_GL_HALF, "one block a half of the nodes");
-    for (int i = 0; i < RICE_GL_HALF; i++) {
-        xs[i] = m - hw * RICE_GL_X[i];
-        ys[i] = m + hw * RICE_GL_X[i];
-    }
-    rice_cheap_block(q.cheap, xs, lo);
-    rice_cheap_block(q.cheap, ys, hi);
     double s = 0;
     for (int i = 0; i < RICE_GL_HALF; i++)
-        s = s + RICE_GL_W[i] * (lo[i].pdf + hi[i].pdf);
+        s = s + RICE_GL_W[i] * (node_pdf(m - hw * RICE_GL_X[i], q) +
+                                node_pdf(m + hw * RICE_GL_X[i], q));
     return hw * s;
 }
 
