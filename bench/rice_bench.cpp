@@ -127,7 +127,7 @@ ROWS(BM_row_boost);
 
 // The share of `levels` uniform p that a closed form leaves to the walks
 // (counter "undecided"); the time is that of the crossings alone.
-using crossing_fn = rice_crossing (*)(double, double, double, std::uint64_t) noexcept;
+using crossing_fn = rice_crossing (*)(double, double, double) noexcept;
 void undecided_share(benchmark::State &state, crossing_fn closed, double nu, double sigma,
                      int levels) {
     long undecided = 0;
@@ -135,7 +135,7 @@ void undecided_share(benchmark::State &state, crossing_fn closed, double nu, dou
         undecided = 0;
         for (int i = 0; i < levels; i++) {
             const double p = (i + 0.5) / levels;
-            undecided += closed(p, nu, sigma, RICE_WALK_MAX).kind == RICE_CROSSING_UNDECIDED;
+            undecided += closed(p, nu, sigma).kind == RICE_CROSSING_UNDECIDED;
         }
     }
     state.counters["undecided"] = static_cast<double>(undecided) / levels;

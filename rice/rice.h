@@ -34,10 +34,16 @@ double rice_pdf(double x, double nu, double sigma) noexcept;
  * and where no sum can reach p (sigma infinite or sigma^2 overflowing,
  * every density zero up to 2^47, where the grid stops advancing, a sigma
  * so large that every term is too small) the search gives NaN at once.
- * For nu = 0 and sigma >= 1/2, and for |nu| >= 39 sigma with sigma >= 1,
+ * For nu = 0 and sigma >= 1/2, and for every other nu with sigma >= 1,
  * the quantile comes from a closed form of the sum with a proved bound,
- * walking no grid point (under a microsecond, and about 20 us, at any
- * sigma); the result is the walk's, and the work bound still holds.
+ * walking no grid point (under a microsecond for nu = 0, 3 to 20 us
+ * otherwise, at any sigma); the result is the walk's, bit for bit.  The
+ * work bound is a walk's: where a closed form decides, its answer stands
+ * however many grid points lie below it, so for nu != 0 and sigma above
+ * about 2e4 some answers past the bound are found too (those whose grid
+ * sums the closed form can still tell apart; the rest stay NaN).  Of
+ * uniform levels, the closed forms leave fewer than 1 in 10^4 to a walk
+ * wherever sigma <= 100 (none of 10^4 at each of the README's rows).
  */
 
 /* Rectangle-rule sum of rice_pdf over the grid 0.01, 0.02, ... below x. */
@@ -51,7 +57,8 @@ double rice_quantile(double p, double nu, double sigma) noexcept;
  * order of p; y may be p itself, in place, but may not otherwise overlap
  * it.  Returns false only when it cannot get its working memory (y is
  * then unspecified); n = 0 writes nothing and returns true.  One
- * walk serves all of p (for a few levels of nu = 0, the closed form each);
+ * walk serves all of p (for a few levels, the closed form each; where a
+ * closed form may answer past the work bound, each level on its own);
  * the memory is O(n) plus tables of at most 3 MiB, none of it kept
  * between calls, and the work bound holds for the whole call. */
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,

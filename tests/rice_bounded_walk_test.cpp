@@ -273,8 +273,12 @@ TEST(RiceBoundedWalk, OutOfReachOfAHugeSigma) {
         ASSERT_TRUE(last > 0 && last < bound) << c.nu << " " << c.sigma;
         for (double p : {std::nextafter(bound, 0.0), bound, std::nextafter(bound, Inf),
                          std::nextafter(last, 0.0), last, std::nextafter(last, Inf)}) {
-            rice_path path;
-            const double got = rice_quantile_cascade(p, c.nu, c.sigma, c.limit, &path);
+            // The walks alone: the closed forms, walking no point, have no
+            // work bound.
+            rice_crossing w = rice_crossing_bounded(p, c.nu, c.sigma, c.limit);
+            if (w.kind == RICE_CROSSING_UNDECIDED)
+                w = rice_crossing_exact(p, c.nu, c.sigma, {true, false, c.limit});
+            const double got = rice_crossing_result(w);
             const double want = rice_quantile_walk(p, c.nu, c.sigma, {false, false, c.limit});
             EXPECT_TRUE(same_bits(got, want))
                 << "p=" << p << " nu=" << c.nu << " sigma=" << c.sigma << ": " << got << " vs " << want;

@@ -2,8 +2,10 @@
 // walk's, bit for bit, at p on the exact sums and a hair either side, over
 // whole walks; where it says there is no answer, no exact sum reaches p.
 #include "bits.h"
+#include "reference.h"
 #include "rice.h"
 #include "crossing/rice_crossing.h"
+#include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 #include "grid/rice_sum.h"
 #include "search/rice_search.h"
@@ -47,13 +49,13 @@ struct tally {
 
 // One level: the closed form decides it as the exact walk does, or not at
 // all.
-using crossing_fn = rice_crossing (*)(double, double, double, std::uint64_t) noexcept;
+using crossing_fn = rice_crossing (*)(double, double, double) noexcept;
 
 void check_level(const exact_walk &e, double p, double nu, double sigma, tally *t,
                  crossing_fn closed = rice_crossing_closed) {
     if (!(p > 0 && p < 1))
         return;
-    const rice_crossing c = closed(p, nu, sigma, RICE_WALK_MAX);
+    const rice_crossing c = closed(p, nu, sigma);
     const auto at = std::lower_bound(e.sums.begin(), e.sums.end(), p);
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         t->undecided++;
@@ -145,29 +147,28 @@ TEST(RiceClosedForm, OutsideItsDomain) {
         {0.5, 0, 1e5}, // the answer 1.2e7 grid points in, past K_MAX
     };
     for (const Case &c : cases) {
-        const rice_crossing r = rice_crossing_closed(c.p, c.nu, c.sigma, RICE_WALK_MAX);
+        const rice_crossing r = rice_crossing_closed(c.p, c.nu, c.sigma);
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
     // At s2 = 1/4 exactly it decides.
-    EXPECT_EQ(rice_crossing_closed(0.5, 0, 0.5, RICE_WALK_MAX).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_crossing_closed(0.5, 0, 0.5).kind, RICE_CROSSING_DECIDED);
 }
 
-// The work bound holds as in the exact walk: an answer whose probe lies
-// past it is left undecided, one just inside is decided.
+// The closed form walks no point and has no work bound: with a bound one
+// point short of the answer's probe the walks give NaN, but the cascade
+// gives the closed form's answer, the walk's without a bound.
 TEST(RiceClosedForm, WorkBound) {
     const double p = 0.5, sigma = 10;
-    const rice_crossing c = rice_crossing_closed(p, 0, sigma, RICE_WALK_MAX);
+    const rice_crossing c = rice_crossing_closed(p, 0, sigma);
     ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
     std::uint64_t points = 0; // from the first point to the probe
     for (double g = RICE_GRID_FIRST; g < c.hi; g = g + RICE_GRID_STEP)
         points++;
-    EXPECT_EQ(rice_crossing_closed(p, 0, sigma, points).kind, RICE_CROSSING_DECIDED);
-    const rice_crossing short_of = rice_crossing_closed(p, 0, sigma, points - 1);
-    EXPECT_EQ(short_of.kind, RICE_CROSSING_UNDECIDED);
-    EXPECT_FALSE(short_of.outside);
-    EXPECT_TRUE(same_bits(rice_quantile_walk(p, 0, sigma, {true, true, points - 1}),
-                          rice_quantile_exact(p, 0, sigma, {true, false, points - 1})));
+    const rice_walk_options short_of = {true, false, points - 1};
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(p, 0, sigma, short_of)));
+    EXPECT_TRUE(same_bits(rice_quantile_walk(p, 0, sigma, {true, true, points - 1, true}),
+                          rice_quantile_exact(p, 0, sigma, RICE_WALK_EXACT)));
 }
 
 // In a rounding mode other than to nearest the closed form stands aside
@@ -187,14 +188,14 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
     };
     // The closed forms at high SNR and between stand aside too.
     ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
-    const rice_crossing scaled = rice_crossing_closed_scaled(0.5, 500, 4, RICE_WALK_MAX);
-    const rice_crossing middle = rice_crossing_closed_middle(0.5, 10, 1, RICE_WALK_MAX);
+    const rice_crossing scaled = rice_crossing_closed_scaled(0.5, 500, 4);
+    const rice_crossing middle = rice_crossing_closed_middle(0.5, 10, 1);
     std::fesetround(FE_TONEAREST);
     EXPECT_TRUE(scaled.kind == RICE_CROSSING_UNDECIDED && scaled.outside);
     EXPECT_TRUE(middle.kind == RICE_CROSSING_UNDECIDED && middle.outside);
     for (const Case &c : cases) {
         ASSERT_EQ(std::fesetround(c.mode), 0);
-        const rice_crossing r = rice_crossing_closed(c.p, 0, c.sigma, RICE_WALK_MAX);
+        const rice_crossing r = rice_crossing_closed(c.p, 0, c.sigma);
         rice_path path;
         const double got = rice_quantile_cascade(c.p, 0, c.sigma, RICE_WALK_MAX, &path);
         const double want = rice_quantile_exact(c.p, 0, c.sigma, RICE_WALK_EXACT);
@@ -265,25 +266,24 @@ TEST(RiceClosedScaled, OutsideItsDomain) {
         {0.0, 100, 1},  {1.0, 100, 1}, {NAN, 100, 1}, {0.5, NAN, 1}, {0.5, 100, NAN},
     };
     for (const Case &c : cases) {
-        const rice_crossing r = rice_crossing_closed_scaled(c.p, c.nu, c.sigma, RICE_WALK_MAX);
+        const rice_crossing r = rice_crossing_closed_scaled(c.p, c.nu, c.sigma);
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
-    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, 1, RICE_WALK_MAX).kind, RICE_CROSSING_DECIDED);
-    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, -1, RICE_WALK_MAX).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, 1).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, -1).kind, RICE_CROSSING_DECIDED);
 }
 
-// The work bound counts from the first non-zero term: an answer whose probe
-// lies past it is left undecided.  nu = 1e6, sigma = 1: the answer is 1e8
-// grid points from 0.01 but only about 3900 from where the terms leave 0.
+// No work bound: nu = 1e6, sigma = 1, the answer 1e8 grid points from 0.01
+// and about 3900 from where the terms leave 0; with a bound of 3000 the
+// walks give NaN, the cascade the walk's answer without a bound.
 TEST(RiceClosedScaled, WorkBound) {
-    const rice_crossing c = rice_crossing_closed_scaled(0.5, 1e6, 1, RICE_WALK_MAX);
+    const rice_crossing c = rice_crossing_closed_scaled(0.5, 1e6, 1);
     ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
-    EXPECT_TRUE(same_bits(rice_crossing_result(c),
-                          rice_quantile_exact(0.5, 1e6, 1, RICE_WALK_EXACT)));
-    const rice_crossing tight = rice_crossing_closed_scaled(0.5, 1e6, 1, 3000);
-    EXPECT_EQ(tight.kind, RICE_CROSSING_UNDECIDED);
-    EXPECT_FALSE(tight.outside);
+    const double want = rice_quantile_exact(0.5, 1e6, 1, RICE_WALK_EXACT);
+    EXPECT_TRUE(same_bits(rice_crossing_result(c), want));
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(0.5, 1e6, 1, {true, false, 3000})));
+    EXPECT_TRUE(same_bits(rice_quantile_walk(0.5, 1e6, 1, {true, true, 3000, true}), want));
 }
 
 // ---- the closed form between nu = 0 and high SNR ---------------------------
@@ -366,37 +366,60 @@ TEST(RiceClosedMiddle, OutsideItsDomain) {
         {0.5, INFINITY, 1},
     };
     for (const Case &c : cases) {
-        const rice_crossing r = rice_crossing_closed_middle(c.p, c.nu, c.sigma, RICE_WALK_MAX);
+        const rice_crossing r = rice_crossing_closed_middle(c.p, c.nu, c.sigma);
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
     // At its edges it decides: sigma = 1, |nu| just below 39, tiny nu.
     for (const Case &c : {Case{0.5, 1, 1}, Case{0.5, std::nextafter(39.0, 0.0), -1},
                           Case{0.5, 1e-300, 1}, Case{0.5, -1, 1000}})
-        EXPECT_EQ(rice_crossing_closed_middle(c.p, c.nu, c.sigma, RICE_WALK_MAX).kind,
+        EXPECT_EQ(rice_crossing_closed_middle(c.p, c.nu, c.sigma).kind,
                   RICE_CROSSING_DECIDED)
             << c.p << " " << c.nu << " " << c.sigma;
     // Between the two, no density is evaluated where the level lies past
     // nu + 12 sigma: it is undecided, not outside.
-    const rice_crossing top = rice_crossing_closed_middle(1 - 0x1p-53, 1, 1, RICE_WALK_MAX);
+    const rice_crossing top = rice_crossing_closed_middle(1 - 0x1p-53, 1, 1);
     EXPECT_EQ(top.kind, RICE_CROSSING_UNDECIDED);
     EXPECT_FALSE(top.outside);
 }
 
-// The work bound holds as in the exact walk, counted from the first grid
-// point: an answer whose probe lies past it is left undecided, one just
-// inside is decided.
+// No work bound here either: with a bound one point short of the answer's
+// probe the walks give NaN and the cascade the walk's answer without one.
 TEST(RiceClosedMiddle, WorkBound) {
     const double p = 0.5, nu = 300, sigma = 10;
-    const rice_crossing c = rice_crossing_closed_middle(p, nu, sigma, RICE_WALK_MAX);
+    const rice_crossing c = rice_crossing_closed_middle(p, nu, sigma);
     ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
     std::uint64_t points = 0;
     for (double g = RICE_GRID_FIRST; g < c.hi; g = g + RICE_GRID_STEP)
         points++;
-    EXPECT_EQ(rice_crossing_closed_middle(p, nu, sigma, points).kind, RICE_CROSSING_DECIDED);
-    const rice_crossing short_of = rice_crossing_closed_middle(p, nu, sigma, points - 1);
-    EXPECT_EQ(short_of.kind, RICE_CROSSING_UNDECIDED);
-    EXPECT_FALSE(short_of.outside);
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(p, nu, sigma, {true, false, points - 1})));
+    EXPECT_TRUE(same_bits(rice_quantile_walk(p, nu, sigma, {true, true, points - 1, true}),
+                          rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT)));
+
+    // Past the walks' real bound: at nu = 9.9e5, sigma = 3e4 the levels
+    // from 0.7 on lie more than RICE_WALK_MAX points in, where the sum's
+    // own rounding (about 1e8 u) is a tenth of its terms; those the closed
+    // form decides, rice_quantile answers, within 1e-6 of Boost's quantile
+    // (tests/reference.h), and rice_quantiles gives the same bits.
+    const double big_nu = 9.9e5, big_sigma = 3e4;
+    const double levels[] = {0.7, 0.72, 0.75, 0.8, 0.85};
+    int past = 0;
+    for (double level : levels) {
+        const rice_crossing b = rice_crossing_closed_middle(level, big_nu, big_sigma);
+        if (b.kind != RICE_CROSSING_DECIDED)
+            continue;
+        std::uint64_t steps;
+        rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, b.reached, &steps);
+        past += steps + 1 > RICE_WALK_MAX;
+        const double got = rice_quantile(level, big_nu, big_sigma);
+        EXPECT_TRUE(same_bits(got, rice_crossing_result(b))) << level;
+        EXPECT_NEAR(got, ref_quantile(level, big_nu, big_sigma), 1e-6 * got) << level;
+    }
+    EXPECT_GE(past, 2);
+    double y[5];
+    ASSERT_TRUE(rice_quantiles(levels, 5, big_nu, big_sigma, y));
+    for (int k = 0; k < 5; k++)
+        EXPECT_TRUE(same_bits(y[k], rice_quantile(levels[k], big_nu, big_sigma))) << levels[k];
 }
 
 // Through the cascade: the quantile is the exact search's, and the closed

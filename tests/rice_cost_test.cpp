@@ -74,7 +74,7 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
     for (const Case c : {Case{40, 1}, Case{1000, 20}, Case{1e4, 100}, Case{1e6, 1e3}}) {
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
             levels++;
-            if (rice_crossing_closed_scaled(p, c.nu, c.sigma, RICE_WALK_MAX).kind ==
+            if (rice_crossing_closed_scaled(p, c.nu, c.sigma).kind ==
                 RICE_CROSSING_UNDECIDED)
                 continue;
             decided++;
@@ -91,7 +91,7 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
                          Case{1e4, 1e3}}) {
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
             levels++;
-            if (rice_crossing_closed_middle(p, c.nu, c.sigma, RICE_WALK_MAX).kind ==
+            if (rice_crossing_closed_middle(p, c.nu, c.sigma).kind ==
                 RICE_CROSSING_UNDECIDED)
                 continue;
             decided++;

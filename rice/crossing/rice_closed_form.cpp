@@ -1,5 +1,5 @@
 /*
- * rice_crossing_closed(p, nu, sigma, limit)
+ * rice_crossing_closed(p, nu, sigma)
  *
  * Method: for nu = 0 the density is the Rayleigh density
  *   g(x) = (x/s2) e^(-x^2/(2 s2)),  s2 = fl(sigma^2),
@@ -18,8 +18,9 @@
  *   a host floating-point mode other than the IEEE default
  *   nu != 0, p not in (0, 1), s2 outside [S2_MIN, S2_MAX]
  *   the candidate k above K_MAX, or T = kc/sigma above T_MAX
- * Undecided (not outside): p within E_k of A_k at the candidate, or the
- *   scan's probe past d_k beyond the work bound.
+ * Undecided (not outside): p within E_k of A_k at the candidate.
+ * Walking no point, it has no work bound (its k stays below K_MAX = 10^7,
+ *   well within the walks' anyway).
  * No answer: p above A_k + E_k at k_top, the last k with T <= T_MAX,
  *   where the sum has settled (below).
  *
@@ -188,8 +189,7 @@ rice_closed_sum closed_at(double k, const closed_params &q) {
 
 } // namespace
 
-rice_crossing rice_crossing_closed(double p, double nu, double sigma,
-                                   std::uint64_t limit) noexcept {
+rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept {
     const double s2 = sigma * sigma;
     if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX) ||
         !rice_fp_mode_default())
@@ -241,7 +241,5 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma,
     if (steps != n - 1)
         return RICE_CROSSING_IS_OUTSIDE;
     const double hi = rice_scan_probe_after(d);
-    if (rice_scan_points_to_probe(d, hi, n) > limit) /* the exact walk gives up first */
-        return RICE_CROSSING_IS_UNDECIDED;
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }

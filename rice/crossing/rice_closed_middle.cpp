@@ -1,5 +1,5 @@
 /*
- * rice_crossing_closed_middle(p, nu, sigma, limit)
+ * rice_crossing_closed_middle(p, nu, sigma)
  *
  * Method: between nu = 0 and the high SNR of rice_closed_scaled.cpp
  *   (0 < |nu| < 39 sigma) the exact walk's terms switch from rice_pdf's
@@ -24,8 +24,10 @@
  * Special cases (undecided, outside: the next way decides):
  *   a host floating-point mode other than the IEEE default
  *   nu = 0 or |nu| >= 39 sigma, s2 outside [1, 2^60], p not in (0, 1)
- * Undecided (not outside): p within E of the closed form, p beyond
- *   |nu| + 12 sigma, or the scan's probe beyond the work bound.
+ * Undecided (not outside): p within E of the closed form, or p beyond
+ *   |nu| + 12 sigma.
+ * Walking no point, it has no work bound: where it decides, the answer
+ *   stands however many grid points lie below it.
  *
  * Notation and assumptions: u = 2^-53, c = fl(0.01) (first point, step
  *   and weight), sd = sqrt(s2), x_top = v + 12 sd <= 51 sd.  Round to
@@ -483,8 +485,7 @@ bool locate(const segment *seg, int count, double y, int *si, std::uint64_t *ii)
 
 } // namespace
 
-rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma,
-                                          std::uint64_t limit) noexcept {
+rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noexcept {
     const double s2 = sigma * sigma;
     const double v = std::fabs(nu);
     if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v > 0 &&
@@ -597,7 +598,5 @@ rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma,
     const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, k - 1, nullptr)
                                 : segment_point(s, ii);
     const double hi = rice_scan_probe_after(d);
-    if (rice_scan_points_to_probe(d, hi, k) > limit)
-        return RICE_CROSSING_IS_UNDECIDED;
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }

@@ -1,5 +1,5 @@
 /*
- * rice_crossing_closed_scaled(p, nu, sigma, limit)
+ * rice_crossing_closed_scaled(p, nu, sigma)
  *
  * Method: at high SNR (|nu| >= 39 sigma) every non-zero term of the
  *   exact walk is rice_pdf's scaled form, the value in doubles of
@@ -20,8 +20,10 @@
  *   a host floating-point mode other than the IEEE default
  *   |nu| < 39 sigma, s2 outside [1, 2^60], |nu| + 12 sigma >= 2^40
  *   p not in (0, 1)
- * Undecided (not outside): p within E of the closed form, p beyond
- *   |nu| + 12 sigma, or the scan's probe beyond the work bound.
+ * Undecided (not outside): p within E of the closed form, or p beyond
+ *   |nu| + 12 sigma.
+ * Walking no point, it has no work bound: where it decides, the answer
+ *   stands however many grid points lie below it.
  *
  * Notation: u = 2^-53, c = fl(0.01) (first point, step and weight),
  *   sd = sqrt(s2), x_lo = v - 12 sd, x_hi = v + 12 sd, q(x) =
@@ -287,8 +289,7 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
 
 } // namespace
 
-rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
-                                          std::uint64_t limit) noexcept {
+rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma) noexcept {
     const double s2 = sigma * sigma;
     const double v = std::fabs(nu);
     if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v * v >= SNR_MIN * SNR_MIN * s2) ||
@@ -402,8 +403,6 @@ rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
             return RICE_CROSSING_IS_UNDECIDED;
         const double d = point(i);
         const double hi = rice_scan_probe_after(d);
-        if (rice_scan_points_to_probe(d, hi, s.first + i - zero_index) > limit)
-            return RICE_CROSSING_IS_UNDECIDED;
         return {RICE_CROSSING_DECIDED, d, hi, false};
     }
     return RICE_CROSSING_IS_UNDECIDED;

@@ -4,14 +4,15 @@
  *
  * Every quantile is one question: at which grid point does the exact
  * running sum S_k first reach p?  Each way of answering it is one file of
- * this folder with the same contract.  Given (p, nu, sigma, work bound),
- * it answers
+ * this folder with the same contract.  Given (p, nu, sigma) and, for the
+ * walks, a work bound, it answers
  *   decided     the grid point `reached` where S_k first reaches p, and
  *               the scan's first probe past it, `hi`, below which every
- *               point lies within the work bound (the result then follows
- *               from the grid alone: rice_quantile_bisect);
- *   no answer   no S_k within the work bound reaches p, or the search
- *               meets a NaN sum first: the quantile is NaN;
+ *               point lies within a walk's work bound (the result then
+ *               follows from the grid alone: rice_quantile_bisect); the
+ *               closed forms walk no point and have no work bound;
+ *   no answer   no S_k (within a walk's work bound) reaches p, or the
+ *               search meets a NaN sum first: the quantile is NaN;
  *   undecided   this way cannot tell; `outside` says whether that is by
  *               design (parameters or levels outside its domain) or
  *               because its bound could not separate p from the sums.
@@ -52,7 +53,10 @@ struct rice_walk_options {
                             sum within the work bound can reach p */
     bool bounded;        /* try the bounded walk first (the cumulative is
                             always the exact walk) */
-    std::uint64_t limit; /* grid points allowed from the first non-zero term */
+    std::uint64_t limit; /* grid points a walk may evaluate from the first
+                            non-zero term */
+    bool closed;         /* try the closed forms first (they walk no point,
+                            and the limit does not apply to them) */
 };
 
 /* The exact walk (rice_exact_walk.cpp): rice_pdf at every grid point past
@@ -70,21 +74,18 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
 
 /* The closed form (rice_closed_form.cpp): for nu = 0, the sum from its
  * closed form and a proved bound, without walking. */
-rice_crossing rice_crossing_closed(double p, double nu, double sigma,
-                                   std::uint64_t limit) noexcept;
+rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept;
 
 /* The closed form at high SNR (rice_closed_scaled.cpp): for |nu| >= 39
  * sigma, Euler-Maclaurin on each binade's stretch of the grid and
  * Gauss-Legendre for the integral, with a proved bound, without walking. */
-rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma,
-                                          std::uint64_t limit) noexcept;
+rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma) noexcept;
 
 /* The closed form between them (rice_closed_middle.cpp): for 0 < |nu| <
  * 39 sigma, the midpoint rule's Euler-Maclaurin expansion on the grid's
  * cells and Gauss-Legendre for the integral, with a proved bound,
  * without walking. */
-rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma,
-                                          std::uint64_t limit) noexcept;
+rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noexcept;
 
 /* The bounded walk for many levels, rice_quantiles' way for long walks:
  * the positive finite levels p[order[0..m)], sorted increasing, met by

@@ -41,9 +41,12 @@
  *   and the scan move past without evaluating (rice_sum.h); none is kept
  *   between calls.
  *
- * Work bound: NaN once the walk would evaluate more than RICE_WALK_MAX
+ * Work bound: NaN once a walk would evaluate more than RICE_WALK_MAX
  *   grid points from its first non-zero term: every answer at most 10^8
- *   points past that term is found exactly.
+ *   points past that term is found exactly.  The closed forms walk no
+ *   point: where one decides, its answer stands however far out it lies
+ *   (for 0 < |nu| and sigma >= 1, answers past the walks' bound; for nu =
+ *   0 its k stays below 10^7 anyway).
  */
 #include "rice.h"
 #include "search/rice_search.h"
@@ -63,22 +66,32 @@ double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options 
     return rice_crossing_result(rice_crossing_exact(p, nu, sigma, opt));
 }
 
-double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
-                             rice_path *path) noexcept {
-    rice_crossing c = rice_crossing_closed(p, nu, sigma, limit);
-    *path = RICE_PATH_CLOSED;
-    if (c.kind == RICE_CROSSING_UNDECIDED)
-        c = rice_crossing_closed_scaled(p, nu, sigma, limit);
-    if (c.kind == RICE_CROSSING_UNDECIDED)
-        c = rice_crossing_closed_middle(p, nu, sigma, limit);
-    if (c.kind == RICE_CROSSING_UNDECIDED) {
-        c = rice_crossing_bounded(p, nu, sigma, limit);
-        *path = RICE_PATH_BOUNDED;
-    }
+namespace {
+
+/* The walks, for a crossing the closed forms left: the bounded walk, then
+ * the exact walk where it is undecided. */
+rice_crossing walks(double p, double nu, double sigma, std::uint64_t limit, rice_path *path) {
+    rice_crossing c = rice_crossing_bounded(p, nu, sigma, limit);
+    *path = RICE_PATH_BOUNDED;
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         *path = c.outside ? RICE_PATH_EXACT : RICE_PATH_FALLBACK;
         c = rice_crossing_exact(p, nu, sigma, {true, false, limit});
     }
+    return c;
+}
+
+} // namespace
+
+double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
+                             rice_path *path) noexcept {
+    rice_crossing c = rice_crossing_closed(p, nu, sigma);
+    *path = RICE_PATH_CLOSED;
+    if (c.kind == RICE_CROSSING_UNDECIDED)
+        c = rice_crossing_closed_scaled(p, nu, sigma);
+    if (c.kind == RICE_CROSSING_UNDECIDED)
+        c = rice_crossing_closed_middle(p, nu, sigma);
+    if (c.kind == RICE_CROSSING_UNDECIDED)
+        c = walks(p, nu, sigma, limit, path);
     return rice_crossing_result(c);
 }
 
@@ -86,6 +99,8 @@ double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options o
     if (!opt.bounded)
         return rice_quantile_exact(p, nu, sigma, opt);
     rice_path path;
+    if (!opt.closed)
+        return rice_crossing_result(walks(p, nu, sigma, opt.limit, &path));
     return rice_quantile_cascade(p, nu, sigma, opt.limit, &path);
 }
 

@@ -322,9 +322,9 @@ bool closed_levels(const double *p, std::size_t n, std::size_t positive, double 
             if (!(p[k] > 0 && p[k] < INFINITY))
                 continue;
             const rice_crossing c =
-                rayleigh ? rice_crossing_closed(p[k], nu, sigma, RICE_WALK_MAX)
-                : scaled ? rice_crossing_closed_scaled(p[k], nu, sigma, RICE_WALK_MAX)
-                         : rice_crossing_closed_middle(p[k], nu, sigma, RICE_WALK_MAX);
+                rayleigh ? rice_crossing_closed(p[k], nu, sigma)
+                : scaled ? rice_crossing_closed_scaled(p[k], nu, sigma)
+                         : rice_crossing_closed_middle(p[k], nu, sigma);
             if (c.kind == RICE_CROSSING_UNDECIDED)
                 return false;
             if (pass == 1)
@@ -334,10 +334,43 @@ bool closed_levels(const double *p, std::size_t n, std::size_t positive, double 
     return true;
 }
 
+/* Grid steps are at least this below 2^40 (0.01 rounded to an ulp of at
+ * most 2^-12), and the scan's probe lies at most this many points past the
+ * answer. */
+constexpr double GRID_STEP_MIN = 0.0098;
+constexpr double PROBE_POINTS = 21;
+/* The closed forms' span ends at |nu| + 12 sigma. */
+constexpr double SPAN_SIGMAS = 12;
+
+/* Every term at or below |nu| - 38.7 sigma is 0 (rice_closed_scaled.cpp). */
+constexpr double ZERO_SIGMAS = 38.7;
+
+/* Whether a closed form may decide an answer past the walks' work bound,
+ * which counts from the first non-zero term: nu != 0 and sigma >= 1
+ * (where the closed forms of high SNR and between apply), with more than
+ * RICE_WALK_MAX grid points from max(0, |nu| - 38.7 sigma) to |nu| + 12
+ * sigma, the end of their span.  Elsewhere every answer they decide lies
+ * within the bound, where the one walk finds the same; nu = 0's closed
+ * form stops at 10^7 points. */
+bool closed_past_work_bound(double nu, double sigma) {
+    const double sd = std::fabs(sigma);
+    const double span = std::fmin(std::fabs(nu), ZERO_SIGMAS * sd) + SPAN_SIGMAS * sd;
+    return nu != 0 && sd >= 1 &&
+           !(span / GRID_STEP_MIN + PROBE_POINTS < static_cast<double>(RICE_WALK_MAX));
+}
+
 } // namespace
 
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
                     double *y) noexcept {
+    /* Where a closed form answers past the work bound, each level is
+     * rice_quantile's own call, as the one walk would stop at the bound.
+     * In place too: p[k] is read before y[k] is written. */
+    if (closed_past_work_bound(nu, sigma)) {
+        for (std::size_t k = 0; k < n; k++)
+            y[k] = rice_quantile(p[k], nu, sigma);
+        return true;
+    }
     /* NaN and +inf first, and a count of the positive finite levels.
      * y may be p itself: each element is read before its own result is
      * written, NaN stays NaN, and the levels p <= 0 are written last, when

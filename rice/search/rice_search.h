@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-constexpr rice_walk_options RICE_WALK_DEFAULT = {true, true, RICE_WALK_MAX};
+constexpr rice_walk_options RICE_WALK_DEFAULT = {true, true, RICE_WALK_MAX, true};
 /* The exact one-pass walk, past the zero prefix. */
 constexpr rice_walk_options RICE_WALK_EXACT = {true, false, RICE_WALK_MAX};
 /* Every grid point evaluated, as the plain rectangle-rule loop does. */
@@ -35,7 +35,8 @@ enum rice_path {
     RICE_PATH_FALLBACK, /* the exact walk, where the bound could not decide */
 };
 
-/* The cascade, with the work bound `limit`, telling which way it took. */
+/* The cascade, with the work bound `limit` for its walks, telling which
+ * way it took. */
 double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
                              rice_path *path) noexcept;
 
