@@ -288,13 +288,14 @@ TEST(RiceClosedScaled, WorkBound) {
 
 // ---- the closed form between nu = 0 and high SNR ---------------------------
 
-// 0 < |nu| < 39 sigma from sigma = 1 (the edge) on: nu tiny and just below
+// 0 < |nu| < 39 sigma from sigma = 1/2 (the edge) on: nu tiny and just below
 // 39 sigma (the domain's edges), nu - 12 sigma at 1 and a hair above (the
 // sum starting from the first point, or from the first point past
 // nu - 12 sigma), the bulk across the binade edges 2, 4, 64 and 1024, long
 // walks (up to 3.8e5 grid points), both signs.
 const params MIDDLE_WALKS[] = {
     {1e-3, 1},    {0.3, 1},      {1, 1},    {-5, 3},        {10, 1},
+    {2, 0.5},     {std::nextafter(19.5, 0.0), -0.5},            {0.7, 0.75},
     {13, 1},      {0x1.a000000000001p3, 1}, {std::nextafter(39.0, 0.0), 1},
     {300, 10},    {64, -2},      {1024, 30}, {20, 100},      {3000, 100},
     {std::nextafter(3900.0, 0.0), 100},
@@ -360,7 +361,7 @@ TEST(RiceClosedMiddle, OutsideItsDomain) {
     const Case cases[] = {
         {0.5, 0, 10},  {0.5, -0.0, 10}, // nu = 0: the Rayleigh closed form's
         {0.5, 39, 1},  {0.5, -390, 10}, // |nu| = 39 sigma: the high-SNR form's
-        {0.5, 1, std::nextafter(1.0, 0.0)}, // s2 below 1
+        {0.5, 1, std::nextafter(0.5, 0.0)}, // s2 below 1/4
         {0.5, 1, 0x1.0000000000001p30},     // s2 above 2^60
         {0.0, 1, 1},   {-0.5, 1, 1}, {1.0, 1, 1}, {NAN, 1, 1}, {0.5, NAN, 1}, {0.5, 1, NAN},
         {0.5, INFINITY, 1},
@@ -370,8 +371,8 @@ TEST(RiceClosedMiddle, OutsideItsDomain) {
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
-    // At its edges it decides: sigma = 1, |nu| just below 39, tiny nu.
-    for (const Case &c : {Case{0.5, 1, 1}, Case{0.5, std::nextafter(39.0, 0.0), -1},
+    // At its edges it decides: sigma = 1/2, |nu| just below 39 sigma, tiny nu.
+    for (const Case &c : {Case{0.5, 1, 0.5}, Case{0.5, std::nextafter(39.0, 0.0), -1},
                           Case{0.5, 1e-300, 1}, Case{0.5, -1, 1000}})
         EXPECT_EQ(rice_crossing_closed_middle(c.p, c.nu, c.sigma).kind,
                   RICE_CROSSING_DECIDED)

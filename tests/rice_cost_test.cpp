@@ -46,12 +46,13 @@ TEST(RiceCost, OnePassSearch) {
 
 // The bounded walk evaluates rice_pdf only up to the first non-zero term
 // (here the first grid point), where it does not fall back on the exact
-// walk; where a closed form decides first (0 < nu < 39 sigma from sigma = 1
-// on), none at all.
+// walk; where a closed form decides first (0 < nu < 39 sigma from sigma =
+// 1/2 on), none at all.
 TEST(RiceCost, BoundedWalkLeavesTheDensityAlone) {
     struct Case { double p, nu, sigma; long densities; };
-    const Case cases[] = {{0.5, 1, 1, 0},    {0.99, 1, 1, 0}, {0.9, 2, 0.5, 1},
-                          {0.5, 10, 1, 0},   {1, 1, 1, 1},    {0.5, 1, 0.9, 1}};
+    const Case cases[] = {{0.5, 1, 1, 0},    {0.99, 1, 1, 0}, {0.9, 2, 0.5, 0},
+                          {0.5, 10, 1, 0},   {1, 1, 1, 1},    {0.5, 1, 0.45, 1},
+                          {0.9, 2, 0.4, 1}};
     for (const Case &c : cases)
         EXPECT_EQ(densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT), c.densities)
             << c.p << " " << c.nu << " " << c.sigma;

@@ -198,12 +198,14 @@ check(mp.mpf("3.02") * U * 746 <= mp.mpf("2.6e-13") and scaled <= mp.mpf("4e-13"
       f"e^-a's 3.02 u a <= 2.6e-13 for a <= 746; the scaled terms {mp.nstr(scaled, 4)} <= 4e-13")
 check(series <= mp.mpf("8.2e-11"), f"TH_TERM = 8.2e-11 covers the series' terms, {mp.nstr(series, 5)}")
 rho_series = (mp.mpf(t_max) + mp.mpf("1.3e-12")) * (1 + mp.mpf("1e-8"))
-node_scaled = (mp.mpf("6.1e-11") + 22 * U + 22 * U + mp.mpf("0.01") * U + 8 * U + 4000 * U +
+node_scaled = (mp.mpf("6.1e-11") + 22 * U + 22 * U + mp.mpf("0.01") * U + 8 * U + 6000 * U +
                mp.mpf(2) ** -44 + mp.mpf("5.02") * U * mp.mpf("760.5"))
-check(4000 * U >= mp.mpf("2.01") * 39 * 51 * U and node_scaled <= mp.mpf("6.2e-11"),
-      f"the scaled nodes within {mp.nstr(node_scaled, 5)} <= 6.2e-11 of g")
-node = mp.mpf("8.2e-11") + rho_series * (1 + mp.mpf("1e-9"))
-check(rho_series <= mp.mpf("8.3e-11") and max(node, node_scaled) <= mp.mpf("1.9e-10"),
+check(6000 * U >= mp.mpf("3.01") * 39 * 51 * U and node_scaled <= mp.mpf("6.3e-11"),
+      f"the scaled nodes within {mp.nstr(node_scaled, 5)} <= 6.3e-11 of g")
+rho_sliver = (mp.mpf("1e-10") * (1 + mp.mpf("1.3e-11")) + mp.mpf("2e-12"))  # F2 just below z = 15
+node = mp.mpf("8.2e-11") + max(rho_series, rho_sliver) * (1 + mp.mpf("1e-9"))
+check(rho_series <= mp.mpf("8.3e-11") and rho_sliver <= mp.mpf("1.021e-10") and
+      max(node, node_scaled) <= mp.mpf("1.9e-10"),
       f"TH_NODE = 1.9e-10 covers {mp.nstr(node, 5)}")
 # e^-y I0(y) <= K(y) = min(1, (2 pi y)^-1/2 (1 + 0.2072/y) + e^-y/2).
 check((mp.sqrt(2) - 1) / 2 <= mp.mpf("0.2072"), "K's correction (sqrt 2 - 1)/2 <= 0.2072")
@@ -226,9 +228,9 @@ check(gl4 <= mp.mpf("1.55e-20"), f"GL_RHO4: 64/15/15 4^-32 = {mp.nstr(gl4, 5)} <
 check(mp.mpf("2.125") * mp.mpf("0.5") <= mp.mpf("0.5") + mp.mpf("1.01") and
       mp.mpf("1.875") * mp.mpf("0.5") <= 1,
       "the ellipse for rho = 4 on a panel of half width sd/2 lies in its box (1.01 sd, sd)")
-tail_mid = 39 * mp.e ** -72 * (C / (12 * mp.mpf("0.0098")) + C)
-check(tail_mid < mp.mpf("2.1e-31") < mp.mpf("1e-30"),
-      f"the points below nu - 12 sigma: {mp.nstr(tail_mid, 4)} < 2.1e-31 < TAIL")
+tail_mid = 39 * mp.e ** -72 * (C / (12 * mp.mpf("0.0098")) + C / mp.mpf("0.5"))
+check(tail_mid < mp.mpf("2.3e-31") < mp.mpf("1e-30"),
+      f"the points below nu - 12 sigma, sigma >= 1/2: {mp.nstr(tail_mid, 4)} < 2.3e-31 < TAIL")
 # The expansion itself: c sum g(j c) for j = 1..K against
 # int_{c/2}^{(K+1/2) c} g - (c^2/24)(g'((K+1/2) c) - g'(c/2)), within the
 # remainder bound c^3/384 int |g^(4)|, for the Rice density at v = 3, s2 = 1.

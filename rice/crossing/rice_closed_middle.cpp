@@ -2,8 +2,9 @@
  * rice_crossing_closed_middle(p, nu, sigma)
  *
  * Method: between nu = 0 and the high SNR of rice_closed_scaled.cpp
- *   (0 < |nu| < 39 sigma) the exact walk's terms switch from rice_pdf's
- *   series to its scaled form, so the model of the sum is the true density
+ *   (0 < |nu| < 39 sigma, sigma >= 1/2) the exact walk's terms switch
+ *   from rice_pdf's series to its scaled form, so the model of the sum
+ *   is the true density
  *     g(x) = (x/s2) e^(-(x^2 + v^2)/(2 s2)) I0(v x/s2),  v = |nu|, s2 = fl(sigma^2),
  *   which each term approximates within a proved relative TH_TERM.  Each
  *   grid point d_j is the midpoint of a cell of width h: h = c on the
@@ -23,7 +24,7 @@
  *
  * Special cases (undecided, outside: the next way decides):
  *   a host floating-point mode other than the IEEE default
- *   nu = 0 or |nu| >= 39 sigma, s2 outside [1, 2^60], p not in (0, 1)
+ *   nu = 0 or |nu| >= 39 sigma, s2 outside [1/4, 2^60], p not in (0, 1)
  * Undecided (not outside): p within E of the closed form, or p beyond
  *   |nu| + 12 sigma.
  * Walking no point, it has no work bound: where it decides, the answer
@@ -52,12 +53,13 @@
  *    and the weight 4u.  In the scaled form (rice_closed_scaled.cpp,
  *    step 2, which holds from z >= 69.3: |z B'/B| <= 0.51 and the
  *    expansion's terms past the first below 1/554 there), 2^-44 + 21u +
- *    4.02u q <= 3.7e-13 with q <= 746, and the expansion itself against
+ *    4.02u q <= 3.92e-13 with q <= 746, and the expansion itself against
  *    e^-z I0(z) 6.1e-11 (15/z)^12 < 1e-18 (tools/i0_asymptotic_check.py):
  *    below 4e-13 in all.
  *    So t = c g(d) (1 + th) + tau, |th| <= TH_TERM = 8.2e-11, with tau the
  *    subnormal parts: at most 2^-1074 (1 + (d/s2) s_e + s_e) <= 2^-930 a
- *    term (s_e < 2^101, d/s2 < 2^40), and fewer than 2^33 terms (step 3).
+ *    term (s_e < 2^101, d/s2 < 2^40), over fewer than 2^32 terms (all
+ *    are among the k < 2^32 of step 2).
  * 2. The sum's rounding: S_j = fl(S_(j-1) + t_j) errs by u/(1 - u) of
  *    S_j <= S_k, so |S_k - sum t| <= r1 S_k, r1 = (k - 1) u/(1 - u),
  *    kept below R1_MAX = 2^-21 (k < 2^32; a longer sum is undecided).
@@ -71,7 +73,7 @@
  *    e^(-(x - v)^2/(2 s2)) <= (x_lo/s2) e^-72 e^(-12 (x_lo - x)/sd)
  *    (I0(y) <= e^y), the grid's steps are at least 0.0098 (below 2^40),
  *    so the sum is at most (x_lo/sd) e^-72 (c/sd)(sd/0.1176 + 1) <=
- *    39 * 5.4e-32 * (0.085 + 0.01) < 2.1e-31 < TAIL = 1e-30.
+ *    39 * 5.4e-32 * (0.085 + 0.02) < 2.3e-31 < TAIL = 1e-30 (sd >= 1/2).
  * 4. The cells.  Point i of a stretch, a + i h, is the midpoint of
  *    [a + (i - 1/2) h, a + (i + 1/2) h]; below 1, j c of [(j - 1/2) c,
  *    (j + 1/2) c].  The midpoint rule's Euler-Maclaurin expansion on a
@@ -89,7 +91,7 @@
  *    0.5001 u c (J + 1)(J + 2) + ulp(1) where the grid below 1 meets the
  *    first stretch; the integral over a gap is at most |gamma| M_J, and
  *    the two derivative terms at an edge differ by at most
- *    (c/24)(|h_s - h_(s+1)| M_J/sd + 1.0002 c |gamma| 2 M_J/s2), M_J the
+ *    (c/24)(|h_s - h_(s+1)| M_J/sd + h_(s+1) |gamma| 2 M_J/s2), M_J the
  *    box bound around the edge (step 5).  What remains is A_k above.
  * 5. Bounds on g.  For complex w, |I0(z)| <= I0(|Re z|) (from I0(z) =
  *    (1/pi) int_0^pi e^(z cos t) dt), and e^-y I0(y) <= K(y) =
@@ -117,22 +119,24 @@
  *    remainder over the panel and 2^-12 beyond each end (the cells'
  *    overlaps): int |g^(4)| <= (2 hw + 2^-11) 24 M_p/s2^2.  In doubles:
  *    the nodes are formed within 3u (|be| + hw), which moves g by
- *    M_p/sd times that.  The node values: where z_c = fl(x fl(v/s2)) <
- *    15, rice_cheap_pdf's series form, within rho f~ + D of f_e (rho <=
- *    8.3e-11, D <= 2^-954: rice_cheap_pdf.cpp), so within 8.2e-11 +
- *    8.3e-11 (1 + 1e-9) of g (step 1) plus 2^-953; from z_c = 15 on, the
+ *    M_p/sd times that.  The node values: where z_c = fl(x fl(v fl(1/s2)))
+ *    < 15, rice_cheap_pdf's value, within rho f~ + D of f_e
+ *    (rice_cheap_pdf.cpp: its series form, rho <= 8.3e-11, D <= 2^-954,
+ *    and on the sliver z_c in [15 (1 - 1e-12), 15) its scaled form, rho <=
+ *    1.021e-10, D <= 2^-930), so within 8.2e-11 + 1.021e-10 (1 + 1e-9) of
+ *    g (step 1) plus 2^-929; from z_c = 15 on, the
  *    scaled form fl(e^-q' fl(fl(x/s2) P(w) / sqrt(2 pi z_c))), P the 11
  *    terms of rice_pdf's expansion by Horner's rule in w = fl(1/(8 z_c)):
  *    the expansion against e^-z I0(z) at most 6.1e-11 (15/z_c)^12
  *    (tools/i0_asymptotic_check.py); the coefficients (2k roundings each)
  *    22u, Horner's rule on positive terms 22u, w's rounding 0.01u (w P'/P
  *    <= 0.01 for w <= 1/120); the square root, the products and the
- *    divisions 8u; z_c within 2.01u of v x/s2, which moves e^-z I0(z) by
- *    at most 2.01u z <= 4000u (|d ln(e^-z I0(z))/dz| = 1 - I1/I0 <= 1,
- *    z <= 39 * 51); q' = fl(fl(r r) fl(1/(2 s2))), r = fl(x - v), within
- *    5.01u of q, so e^-q' within 2^-44 + 5.02u q <= 2^-44 + 4.3e-13 where
- *    normal (q <= 760.5 on [0, x_top]), else within 2^-1000: in all
- *    below 6.2e-11 of g.  Both lie within TH_NODE = 1.9e-10 of g, plus
+ *    divisions 8u; z_c within 3.01u of v x/s2 (three roundings), which
+ *    moves e^-z I0(z) by at most 3.01u z <= 6000u (|d ln(e^-z I0(z))/dz| =
+ *    1 - I1/I0 <= 1, z <= 39 * 51); q' = fl(fl(r r) fl(1/(2 s2))),
+ *    r = fl(x - v), within 5.01u of q, so e^-q' within 2^-44 + 5.02u q
+ *    <= 2^-44 + 4.3e-13 where normal (q <= 760.5 on [0, x_top]), else
+ *    within 2^-1000: in all below 6.3e-11 of g.  Both lie within TH_NODE = 1.9e-10 of g, plus
  *    2^-929 over all the panels.  The weights, the 16 products and sums
  *    and the half width add 20u of the panel's value, and the sum of the
  *    panels one u each.
@@ -182,9 +186,9 @@ constexpr double U = RICE_CLOSED_U;
 /* |nu|/sigma below which this form applies (rice_closed_scaled.cpp from
  * it on). */
 constexpr double SNR_MAX = 39;
-/* s2 from 1 on keeps the remainders' (c/sigma)^k small; up to 2^60,
+/* s2 from 1/4 on keeps the remainders' (c/sigma)^k small; up to 2^60,
  * x_top <= 51 * 2^30 and every grid point within reach of the sum. */
-constexpr double S2_MIN = 1, S2_MAX = 0x1p60;
+constexpr double S2_MIN = 0.25, S2_MAX = 0x1p60;
 /* The modelled span: from v - 12 sd (or 0) to v + 12 sd (step 3). */
 constexpr double SPAN_SIGMAS = 12;
 /* The terms and the node values against g (steps 1 and 6). */
@@ -421,7 +425,7 @@ double edge_bound(const segment &below, double a, double h_next, double ulp_next
     }
     const double mj = m_bound(a - c - BOX_SD * q.sd, a + BOX_SD * q.sd, q.sd, q);
     return gamma * mj + c / 24 * (std::fabs(below.h - h_next) * mj / q.sd +
-                                  1.0002 * c * gamma * 2 * mj / q.s2);
+                                  h_next * gamma * 2 * mj / q.s2);
 }
 
 /* The segments from the first summed point up to x_top. */

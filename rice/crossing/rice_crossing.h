@@ -82,9 +82,9 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept;
 rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma) noexcept;
 
 /* The closed form between them (rice_closed_middle.cpp): for 0 < |nu| <
- * 39 sigma, the midpoint rule's Euler-Maclaurin expansion on the grid's
- * cells and Gauss-Legendre for the integral, with a proved bound,
- * without walking. */
+ * 39 sigma and sigma >= 1/2, the midpoint rule's Euler-Maclaurin
+ * expansion on the grid's cells and Gauss-Legendre for the integral, with
+ * a proved bound, without walking. */
 rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noexcept;
 
 /* The bounded walk for many levels, rice_quantiles' way for long walks:

@@ -45,7 +45,7 @@
  *   grid points from its first non-zero term: every answer at most 10^8
  *   points past that term is found exactly.  The closed forms walk no
  *   point: where one decides, its answer stands however far out it lies
- *   (for 0 < |nu| and sigma >= 1, answers past the walks' bound; for nu =
+ *   (for 0 < |nu| and sigma >= 1/2, answers past the walks' bound; for nu =
  *   0 its k stays below 10^7 anyway).
  */
 #include "rice.h"

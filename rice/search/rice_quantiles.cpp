@@ -6,7 +6,7 @@
  *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
  *   bisection of [hi_k - 0.2, hi_k].  For nu = 0 and fewer levels than
  *   the walk's points / 50, or |nu| >= 39 sigma and fewer than its points
- *   / 300, or 0 < |nu| < 39 sigma with sigma >= 1 and fewer than the
+ *   / 300, or 0 < |nu| < 39 sigma with sigma >= 1/2 and fewer than the
  *   walk's points / 300, each level by the closed form
  *   (crossing/rice_closed_form.cpp, rice_closed_scaled.cpp,
  *   rice_closed_middle.cpp), where it decides them all.  Else,
@@ -289,9 +289,9 @@ constexpr double WALK_POINTS_PER_SIGMA_SCALED = 4660;
 constexpr double CLOSED_LEVEL_POINTS = 50;
 constexpr double CLOSED_SCALED_LEVEL_POINTS = 300;
 /* The closed form at high SNR applies from |nu| = 39 sigma on, the one
- * between from sigma = 1 on, below it. */
+ * between from sigma = 1/2 on, below it. */
 constexpr double SNR_SCALED = 39;
-constexpr double MIDDLE_SIGMA_MIN = 1;
+constexpr double MIDDLE_SIGMA_MIN = 0.5;
 /* Between them the walk's terms are non-zero from the first grid point,
  * and the sum settles near |nu| + 8 sigma: 100 points per unit of each. */
 constexpr double WALK_POINTS_PER_UNIT = 100;
@@ -346,7 +346,7 @@ constexpr double SPAN_SIGMAS = 12;
 constexpr double ZERO_SIGMAS = 38.7;
 
 /* Whether a closed form may decide an answer past the walks' work bound,
- * which counts from the first non-zero term: nu != 0 and sigma >= 1
+ * which counts from the first non-zero term: nu != 0 and sigma >= 1/2
  * (where the closed forms of high SNR and between apply), with more than
  * RICE_WALK_MAX grid points from max(0, |nu| - 38.7 sigma) to |nu| + 12
  * sigma, the end of their span.  Elsewhere every answer they decide lies
@@ -355,7 +355,7 @@ constexpr double ZERO_SIGMAS = 38.7;
 bool closed_past_work_bound(double nu, double sigma) {
     const double sd = std::fabs(sigma);
     const double span = std::fmin(std::fabs(nu), ZERO_SIGMAS * sd) + SPAN_SIGMAS * sd;
-    return nu != 0 && sd >= 1 &&
+    return nu != 0 && sd >= MIDDLE_SIGMA_MIN &&
            !(span / GRID_STEP_MIN + PROBE_POINTS < static_cast<double>(RICE_WALK_MAX));
 }
 
