@@ -337,9 +337,23 @@ TEST(RiceClosedMiddle, LevelsMatchTheExactWalk) {
     }
 }
 
+// The plain rectangle-rule loop over rice_pdf at every grid point, up to
+// |nu| + 13 sigma (past the closed form's span, |nu| + 12 sigma).
+exact_walk plain_walk(double nu, double sigma) {
+    exact_walk e;
+    const double end = std::fabs(nu) + 13 * std::fabs(sigma);
+    double s = 0;
+    for (double d = RICE_GRID_FIRST; d <= end; d = d + RICE_GRID_STEP) {
+        s = s + RICE_GRID_WEIGHT * rice_pdf(d, nu, sigma);
+        e.sums.push_back(s);
+        e.points.push_back(d);
+    }
+    return e;
+}
+
 // Random (nu, sigma) over the domain, sigma up to 300 and nu up to 39
 // sigma, with 100 uniform levels each: 10^4 levels, bit for bit against
-// the exact walk's sums (answers up to about 1.5e6 grid points in).
+// the plain every-point loop (answers up to about 1.5e6 grid points in).
 TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
     std::mt19937_64 gen(424242);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -347,7 +361,7 @@ TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
     for (int w = 0; w < 100; w++) {
         const double sigma = 1 + 299 * unit(gen) * unit(gen);
         const double nu = 39 * sigma * unit(gen);
-        const exact_walk e = walk_to_settle(nu, sigma);
+        const exact_walk e = plain_walk(nu, sigma);
         for (int i = 0; i < 100; i++)
             check_level(e, unit(gen), nu, sigma, &t, rice_crossing_closed_middle);
     }

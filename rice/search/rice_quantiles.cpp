@@ -9,7 +9,12 @@
  *   / 300, or 0 < |nu| < 39 sigma with sigma >= 1/2 and fewer than the
  *   walk's points / 300, each level by the closed form
  *   (crossing/rice_closed_form.cpp, rice_closed_scaled.cpp,
- *   rice_closed_middle.cpp), where it decides them all.  Else,
+ *   rice_closed_middle.cpp), where it decides them all.  Where a closed
+ *   form may decide answers past the walks' work bound (nu != 0, sigma >=
+ *   1/2, more than RICE_WALK_MAX grid points between where the terms
+ *   leave 0 and |nu| + 12 sigma), each level is rice_quantile's own call:
+ *   the one walk would stop at the bound where the closed form answers.
+ *   Else,
  *   for parameters in the bounded walk's domain, one table of its sums
  *   L_k <= S_k <= U_k, walked up to the largest level (at most
  *   TABLE_POINTS rows): each level is decided at the first row whose U_k
