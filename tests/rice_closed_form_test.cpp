@@ -443,8 +443,11 @@ TEST(RiceClosedForm, TheCascadeGivesTheExactSearchBits) {
     std::mt19937_64 gen(11);
     std::uniform_real_distribution<double> unit(0, 1);
     long closed = 0, calls = 0;
+    // Walks long against the closed forms' cost (the cascade walks where
+    // the answer lies below about sigma: cheaper than the closed form
+    // between).
     const params cascade[] = {{0, 0.5}, {0, 1},   {0, 3},   {0, 20},
-                              {0, 60},  {45, 1},  {800, 20}, {1, 1}, {300, 10}};
+                              {0, 60},  {45, 1},  {800, 20}, {5, 10}, {300, 10}};
     for (const params &q : cascade) {
         const double nu = q.nu, sigma = q.sigma;
         for (int i = 0; i < 300; i++) {

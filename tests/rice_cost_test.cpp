@@ -84,23 +84,29 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
         }
     }
     EXPECT_GE(decided, levels - 1);
-    // Between the two (0 < nu < 39 sigma), the same: every level decided
-    // here calls rice_pdf not at all, the walks below them growing with
-    // sigma from 10^3 to 10^6 points.
+    // Between the two (0 < nu < 39 sigma), the same: every level the
+    // cascade leaves to the closed form calls rice_pdf not at all, the
+    // walks below them growing with sigma from 10^3 to 10^6 points.  The
+    // cascade walks instead where the walk is cheaper: the answers below
+    // about sigma, here p = 1e-6 and 0.01 at sigma = 1 and 1e-6 at 100
+    // (at most 20 grid points).
     decided = levels = 0;
     for (const Case c : {Case{1, 1}, Case{300, 10}, Case{20, 100}, Case{3000, 100},
                          Case{1e4, 1e3}}) {
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
             levels++;
-            if (rice_crossing_closed_middle(p, c.nu, c.sigma).kind ==
-                RICE_CROSSING_UNDECIDED)
+            fuzz_densities = 0;
+            rice_path path;
+            const double got = rice_quantile_cascade(p, c.nu, c.sigma, RICE_WALK_MAX, &path);
+            if (path != RICE_PATH_CLOSED) {
+                EXPECT_LT(got, c.sigma) << p << " " << c.nu << " " << c.sigma;
                 continue;
+            }
             decided++;
-            EXPECT_EQ(densities_for(p, c.nu, c.sigma, RICE_WALK_DEFAULT), 0)
-                << p << " " << c.nu << " " << c.sigma;
+            EXPECT_EQ(fuzz_densities, 0) << p << " " << c.nu << " " << c.sigma;
         }
     }
-    EXPECT_GE(decided, levels - 1);
+    EXPECT_GE(decided, levels - 3);
 }
 
 // Without an answer: NaN p costs nothing, a NaN sum one density, and a p

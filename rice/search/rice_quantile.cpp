@@ -8,9 +8,11 @@
  *   which never falls, so every comparison rice_cdf(x) < p is decided by
  *   the one grid point where the sum first reaches p: the crossing.  The
  *   search is a cascade of ways to find it (crossing/), cheapest first:
- *     1. the closed forms: for nu = 0 the sum's closed form, and for
- *        |nu| >= 39 sigma Euler-Maclaurin with a certified integral, each
- *        with a proved bound, at a cost that does not grow with sigma;
+ *     1. the closed forms: for nu = 0 the sum's closed form, for
+ *        |nu| >= 39 sigma and between Euler-Maclaurin with a certified
+ *        integral, each with a proved bound, at a cost that does not grow
+ *        with sigma (the one between only where its cost is below the
+ *        walk's, which is short for answers below about sigma);
  *     2. the bounded walk, a cheap density with proved bounds on the
  *        exact sums, for positive finite p and parameters in its domain;
  *     3. the exact walk, where the others are undecided.
@@ -68,6 +70,29 @@ double rice_quantile_exact(double p, double nu, double sigma, rice_walk_options 
 
 namespace {
 
+/* The dispatcher between the closed form between nu = 0 and high SNR and
+ * the walks, by cost alone (every way gives the same bits).  The closed
+ * form costs about 16 nodes a panel of sigma from max(0, |nu| - 12 sigma)
+ * to the answer, and about 75 more for its search, each node about 1.25
+ * of the bounded walk's grid points (measured); the walk costs one point
+ * per 0.01 up to the answer.  The answer is guessed roughly: the Rayleigh
+ * quantile sigma sqrt(-2 ln(1 - p)), or sqrt(nu^2 + that^2) above the
+ * median, and nu - sigma sqrt(-2 ln p) in the lower tail where it is
+ * larger (a normal tail, its quantile's size overstated). */
+constexpr double WALK_POINTS_PER_UNIT = 100;
+constexpr double NODES_PER_PANEL_IN_POINTS = 20;
+constexpr double SEARCH_IN_POINTS = 75;
+constexpr double MIDDLE_START_SIGMAS = 12;
+
+bool middle_is_cheaper(double p, double nu, double sigma) {
+    const double v = std::fabs(nu), sd = std::fabs(sigma);
+    const double rayleigh = sd * std::sqrt(-2 * std::log1p(-p));
+    const double x = p < 0.5 ? std::fmax(rayleigh, v - sd * std::sqrt(-2 * std::log(p)))
+                             : std::sqrt(v * v + rayleigh * rayleigh);
+    const double panels = (x - std::fmax(0.0, v - MIDDLE_START_SIGMAS * sd)) / sd + 1;
+    return x * WALK_POINTS_PER_UNIT > NODES_PER_PANEL_IN_POINTS * panels + SEARCH_IN_POINTS;
+}
+
 /* The walks, for a crossing the closed forms left: the bounded walk, then
  * the exact walk where it is undecided. */
 rice_crossing walks(double p, double nu, double sigma, std::uint64_t limit, rice_path *path) {
@@ -88,7 +113,7 @@ double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t li
     *path = RICE_PATH_CLOSED;
     if (c.kind == RICE_CROSSING_UNDECIDED)
         c = rice_crossing_closed_scaled(p, nu, sigma);
-    if (c.kind == RICE_CROSSING_UNDECIDED)
+    if (c.kind == RICE_CROSSING_UNDECIDED && middle_is_cheaper(p, nu, sigma))
         c = rice_crossing_closed_middle(p, nu, sigma);
     if (c.kind == RICE_CROSSING_UNDECIDED)
         c = walks(p, nu, sigma, limit, path);
