@@ -41,7 +41,8 @@ double rice_pdf(double x, double nu, double sigma) noexcept;
  * work bound is a walk's: where a closed form decides, its answer stands
  * however many grid points lie below it, so for nu != 0 and sigma above
  * about 2e4 some answers past the bound are found too (those whose grid
- * sums the closed form can still tell apart; the rest stay NaN).  Of
+ * sums the closed form can still tell apart; the rest stay NaN, so that
+ * there NaN and answers interleave from level to level).  Of
  * uniform levels, the closed forms leave fewer than 1 in 10^4 to a walk
  * wherever sigma <= 100 (none of 10^4 at each of the README's rows).
  */

@@ -431,10 +431,21 @@ TEST(RiceClosedMiddle, WorkBound) {
         EXPECT_NEAR(got, ref_quantile(level, big_nu, big_sigma), 1e-6 * got) << level;
     }
     EXPECT_GE(past, 2);
-    double y[5];
-    ASSERT_TRUE(rice_quantiles(levels, 5, big_nu, big_sigma, y));
-    for (int k = 0; k < 5; k++)
-        EXPECT_TRUE(same_bits(y[k], rice_quantile(levels[k], big_nu, big_sigma))) << levels[k];
+    // rice_quantiles takes the same levels, with two the closed forms
+    // cannot decide (p below their bound's floor of 2^-50), walked as one
+    // batch (7e7 grid points), and in place.
+    const double batch[] = {0.7, 1e-20, 0.72, 0.75, 0.8, 1e-25, 0.85};
+    const std::size_t n = sizeof batch / sizeof batch[0];
+    double y[n], in_place[n];
+    std::copy(batch, batch + n, in_place);
+    ASSERT_TRUE(rice_quantiles(batch, n, big_nu, big_sigma, y));
+    ASSERT_TRUE(rice_quantiles(in_place, n, big_nu, big_sigma, in_place));
+    for (std::size_t k = 0; k < n; k++) {
+        const double want = rice_quantile(batch[k], big_nu, big_sigma);
+        EXPECT_TRUE(same_bits(y[k], want)) << batch[k];
+        EXPECT_TRUE(same_bits(in_place[k], want)) << batch[k];
+    }
+    EXPECT_FALSE(std::isnan(y[1]));
 }
 
 // Through the cascade: the quantile is the exact search's, and the closed

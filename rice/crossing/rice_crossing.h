@@ -55,8 +55,9 @@ struct rice_walk_options {
                             always the exact walk) */
     std::uint64_t limit; /* grid points a walk may evaluate from the first
                             non-zero term */
-    bool closed;         /* try the closed forms first (they walk no point,
-                            and the limit does not apply to them) */
+    bool closed;         /* with `bounded`, try the closed forms first (they
+                            walk no point, and the limit does not apply to
+                            them); without it, ignored */
 };
 
 /* The exact walk (rice_exact_walk.cpp): rice_pdf at every grid point past

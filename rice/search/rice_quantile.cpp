@@ -47,7 +47,8 @@
  *   grid points from its first non-zero term: every answer at most 10^8
  *   points past that term is found exactly.  The closed forms walk no
  *   point: where one decides, its answer stands however far out it lies
- *   (for 0 < |nu| and sigma >= 1/2, answers past the walks' bound; for nu =
+ *   (for 0 < |nu| < 39 sigma and sigma >= 1/2, and at high SNR with
+ *   sigma >= 1, answers past the walks' bound; for nu =
  *   0 its k stays below 10^7 anyway).
  */
 #include "rice.h"
@@ -107,14 +108,19 @@ rice_crossing walks(double p, double nu, double sigma, std::uint64_t limit, rice
 
 } // namespace
 
-double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
-                             rice_path *path) noexcept {
+rice_crossing rice_crossing_closed_cascade(double p, double nu, double sigma) noexcept {
     rice_crossing c = rice_crossing_closed(p, nu, sigma);
-    *path = RICE_PATH_CLOSED;
     if (c.kind == RICE_CROSSING_UNDECIDED)
         c = rice_crossing_closed_scaled(p, nu, sigma);
     if (c.kind == RICE_CROSSING_UNDECIDED && middle_is_cheaper(p, nu, sigma))
         c = rice_crossing_closed_middle(p, nu, sigma);
+    return c;
+}
+
+double rice_quantile_cascade(double p, double nu, double sigma, std::uint64_t limit,
+                             rice_path *path) noexcept {
+    rice_crossing c = rice_crossing_closed_cascade(p, nu, sigma);
+    *path = RICE_PATH_CLOSED;
     if (c.kind == RICE_CROSSING_UNDECIDED)
         c = walks(p, nu, sigma, limit, path);
     return rice_crossing_result(c);

@@ -12,9 +12,10 @@
  *   rice_closed_middle.cpp), where it decides them all.  Where a closed
  *   form may decide answers past the walks' work bound (nu != 0, sigma >=
  *   1/2, more than RICE_WALK_MAX grid points between where the terms
- *   leave 0 and |nu| + 12 sigma), each level is rice_quantile's own call:
- *   the one walk would stop at the bound where the closed form answers.
- *   Else,
+ *   leave 0 and |nu| + 12 sigma), each level first by the closed forms as
+ *   rice_quantile tries them (the one walk would stop at the bound where
+ *   a closed form answers), and the levels they leave by the walks below,
+ *   as one batch.  Else,
  *   for parameters in the bounded walk's domain, one table of its sums
  *   L_k <= S_k <= U_k, walked up to the largest level (at most
  *   TABLE_POINTS rows): each level is decided at the first row whose U_k
@@ -366,16 +367,60 @@ bool closed_past_work_bound(double nu, double sigma) {
 
 } // namespace
 
+namespace {
+
+/* The walks for the positive finite levels of p (their count `positive`),
+ * as rice_quantile's walks find them: the bounded walk's table, then the
+ * one exact walk. */
+bool walk_levels(const double *p, std::size_t n, std::size_t positive, double nu, double sigma,
+                 double *y) {
+    const table_outcome t = bounded_table_levels(p, n, nu, sigma, y);
+    return t != TABLE_NO_MEMORY &&
+           (t != TABLE_NOT_DONE || positive_levels(p, n, positive, nu, sigma, y));
+}
+
+/* Where a closed form may answer past the work bound: each positive
+ * finite level by the cascade's closed forms, as rice_quantile tries
+ * them, and the levels they leave (copied aside before y is written, so
+ * that in place works too) by one batch of the walks, as rice_quantile
+ * walks each of them. */
+bool closed_then_walks(const double *p, std::size_t n, std::size_t positive, double nu,
+                       double sigma, double *y) {
+    double *rest = static_cast<double *>(rice_scratch_alloc(positive * sizeof *rest));
+    std::size_t *where =
+        static_cast<std::size_t *>(rice_scratch_alloc(positive * sizeof *where));
+    if (!rest || !where) {
+        rice_scratch_free(rest);
+        rice_scratch_free(where);
+        return false;
+    }
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < n; k++) {
+        if (!(p[k] > 0 && p[k] < INFINITY))
+            continue;
+        const rice_crossing c = rice_crossing_closed_cascade(p[k], nu, sigma);
+        if (c.kind == RICE_CROSSING_UNDECIDED) {
+            rest[m] = p[k];
+            where[m++] = k;
+        } else {
+            y[k] = rice_crossing_result(c);
+        }
+    }
+    bool ok = true;
+    if (m > 0) {
+        ok = walk_levels(rest, m, m, nu, sigma, rest);
+        for (std::size_t j = 0; ok && j < m; j++)
+            y[where[j]] = rest[j];
+    }
+    rice_scratch_free(rest);
+    rice_scratch_free(where);
+    return ok;
+}
+
+} // namespace
+
 bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
                     double *y) noexcept {
-    /* Where a closed form answers past the work bound, each level is
-     * rice_quantile's own call, as the one walk would stop at the bound.
-     * In place too: p[k] is read before y[k] is written. */
-    if (closed_past_work_bound(nu, sigma)) {
-        for (std::size_t k = 0; k < n; k++)
-            y[k] = rice_quantile(p[k], nu, sigma);
-        return true;
-    }
     /* NaN and +inf first, and a count of the positive finite levels.
      * y may be p itself: each element is read before its own result is
      * written, NaN stays NaN, and the levels p <= 0 are written last, when
@@ -390,10 +435,12 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
         else
             y[k] = NAN;
     }
-    if (positive > 0 && !closed_levels(p, n, positive, nu, sigma, y)) {
-        const table_outcome t = bounded_table_levels(p, n, nu, sigma, y);
-        if (t == TABLE_NO_MEMORY ||
-            (t == TABLE_NOT_DONE && !positive_levels(p, n, positive, nu, sigma, y)))
+    if (positive > 0) {
+        const bool done = closed_past_work_bound(nu, sigma)
+                              ? closed_then_walks(p, n, positive, nu, sigma, y)
+                              : (closed_levels(p, n, positive, nu, sigma, y) ||
+                                 walk_levels(p, n, positive, nu, sigma, y));
+        if (!done)
             return false;
     }
     if (have_zero) {

@@ -14,9 +14,9 @@
 
 constexpr rice_walk_options RICE_WALK_DEFAULT = {true, true, RICE_WALK_MAX, true};
 /* The exact one-pass walk, past the zero prefix. */
-constexpr rice_walk_options RICE_WALK_EXACT = {true, false, RICE_WALK_MAX};
+constexpr rice_walk_options RICE_WALK_EXACT = {true, false, RICE_WALK_MAX, false};
 /* Every grid point evaluated, as the plain rectangle-rule loop does. */
-constexpr rice_walk_options RICE_WALK_EVERY_POINT = {false, false, RICE_WALK_MAX};
+constexpr rice_walk_options RICE_WALK_EVERY_POINT = {false, false, RICE_WALK_MAX, false};
 
 double rice_cdf_walk(double x, double nu, double sigma, rice_walk_options opt) noexcept;
 double rice_quantile_walk(double p, double nu, double sigma, rice_walk_options opt) noexcept;
@@ -34,6 +34,11 @@ enum rice_path {
                            rice_pdf's */
     RICE_PATH_FALLBACK, /* the exact walk, where the bound could not decide */
 };
+
+/* The cascade's closed forms, as it tries them (the one between only where
+ * it is cheaper than the walk): decided, no answer, or undecided for the
+ * walks. */
+rice_crossing rice_crossing_closed_cascade(double p, double nu, double sigma) noexcept;
 
 /* The cascade, with the work bound `limit` for its walks, telling which
  * way it took. */
