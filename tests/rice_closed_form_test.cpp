@@ -75,6 +75,34 @@ void check_level(const exact_walk &e, double p, double nu, double sigma, tally *
     EXPECT_TRUE(same_bits(c.hi, rice_scan_probe_after(d)));
 }
 
+// p where a bound is weakest, around the exact sum S_k: on it, one ulp
+// either side, and within a relative 1e-12 and 1e-9.
+void check_levels_near(const exact_walk &e, std::size_t k, double nu, double sigma, tally *t,
+                       crossing_fn closed = rice_crossing_closed) {
+    const double s = e.sums[k];
+    for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
+                     s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
+        check_level(e, p, nu, sigma, t, closed);
+}
+
+// The points of a walk to test around: its first `start`, 150 at random,
+// the three either side of every binade edge, and its last.
+std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t start,
+                                     std::mt19937_64 &gen) {
+    const std::size_t n = e.sums.size();
+    std::vector<std::size_t> ks;
+    for (std::size_t k = 0; k < std::min(n, start); k++)
+        ks.push_back(k);
+    ks.push_back(n - 1);
+    for (int i = 0; i < 150; i++)
+        ks.push_back(static_cast<std::size_t>(gen() % n));
+    for (std::size_t k = 3; k + 3 < e.points.size(); k++)
+        if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
+            for (std::size_t j = k - 3; j <= k + 3; j++)
+                ks.push_back(j);
+    return ks;
+}
+
 // sigma across the domain: its lower edge s2 = 1/4, short and long walks
 // (answers up to about 1.1e5 grid points in), the signs of nu and sigma.
 struct params {
@@ -118,18 +146,8 @@ TEST(RiceClosedForm, LevelsOnTheSumsDecideCorrectlyOrNotAtAll) {
             ks.push_back(static_cast<std::size_t>(gen() % n));
         ks.push_back(n - 1);
         tally t;
-        for (std::size_t k : ks) {
-            const double s = e.sums[k];
-            const double levels[] = {s,
-                                     std::nextafter(s, 0.0),
-                                     std::nextafter(s, 2.0),
-                                     s * (1 + 1e-12),
-                                     s * (1 - 1e-12),
-                                     s * (1 + 1e-9),
-                                     s * (1 - 1e-9)};
-            for (double p : levels)
-                check_level(e, p, q.nu, q.sigma, &t);
-        }
+        for (std::size_t k : ks)
+            check_levels_near(e, k, q.nu, q.sigma, &t);
         EXPECT_GT(t.decided, 0) << "sigma = " << q.sigma;
     }
 }
@@ -238,19 +256,8 @@ TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
                         rice_crossing_closed_scaled);
         // p exactly on the exact sums, a hair either side, within 1e-12
         // and 1e-9, at random points of the walk and at its start.
-        std::vector<std::size_t> ks = {0, 1, 2, e.sums.size() - 1};
-        for (int i = 0; i < 150; i++)
-            ks.push_back(static_cast<std::size_t>(gen() % e.sums.size()));
-        for (std::size_t k = 3; k + 3 < e.points.size(); k++) // a binade's edge
-            if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
-                for (std::size_t j = k - 3; j <= k + 3; j++)
-                    ks.push_back(j);
-        for (std::size_t k : ks) {
-            const double s = e.sums[k];
-            for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
-                             s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
-                check_level(e, p, q.nu, q.sigma, &t, rice_crossing_closed_scaled);
-        }
+        for (std::size_t k : walk_sample(e, 3, gen))
+            check_levels_near(e, k, q.nu, q.sigma, &t, rice_crossing_closed_scaled);
     }
 }
 
@@ -321,19 +328,8 @@ TEST(RiceClosedMiddle, LevelsMatchTheExactWalk) {
         for (int i = 0; i < 50; i++)
             check_level(e, std::pow(10.0, -20 * unit(gen)), q.nu, q.sigma, &t,
                         rice_crossing_closed_middle);
-        std::vector<std::size_t> ks = {0, 1, 2, 3, e.sums.size() - 1};
-        for (int i = 0; i < 150; i++)
-            ks.push_back(static_cast<std::size_t>(gen() % e.sums.size()));
-        for (std::size_t k = 3; k + 3 < e.points.size(); k++)
-            if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
-                for (std::size_t j = k - 3; j <= k + 3; j++)
-                    ks.push_back(j);
-        for (std::size_t k : ks) {
-            const double s = e.sums[k];
-            for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
-                             s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
-                check_level(e, p, q.nu, q.sigma, &t, rice_crossing_closed_middle);
-        }
+        for (std::size_t k : walk_sample(e, 4, gen))
+            check_levels_near(e, k, q.nu, q.sigma, &t, rice_crossing_closed_middle);
     }
 }
 
