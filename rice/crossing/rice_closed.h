@@ -23,6 +23,17 @@ constexpr double RICE_CLOSED_REL_MARGIN = 1 + 0x1p-20;
 constexpr double RICE_CLOSED_ROUNDING = 1 + 0x1p-40;
 constexpr double RICE_CLOSED_COMPARE = 0x1p-50;
 
+/* The closed forms' domains: |nu| = 39 sigma parts the one at high SNR
+ * (from it on: every non-zero term is rice_pdf's scaled form) from the one
+ * between (below it); the span they model, |nu| -+ 12 sigma; and where
+ * every term is 0, at or below |nu| - 38.7 sigma (exp(-q) = +0 for
+ * q >= 38.7^2/2 = 748.8). */
+constexpr double RICE_CLOSED_SNR = 39;
+constexpr double RICE_CLOSED_SPAN_SIGMAS = 12;
+constexpr double RICE_CLOSED_ZERO_SIGMAS = 38.7;
+/* sigma^2 from which the one between applies (1 at high SNR). */
+constexpr double RICE_CLOSED_MIDDLE_S2_MIN = 0.25;
+
 /* Nodes and weights of 16-point Gauss-Legendre on [-1, 1], the positive
  * half (tools/closed_form_check.py checks them against mpmath). */
 inline constexpr int RICE_GL_HALF = 8;

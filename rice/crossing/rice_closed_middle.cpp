@@ -185,12 +185,12 @@ namespace {
 constexpr double U = RICE_CLOSED_U;
 /* |nu|/sigma below which this form applies (rice_closed_scaled.cpp from
  * it on). */
-constexpr double SNR_MAX = 39;
+constexpr double SNR_MAX = RICE_CLOSED_SNR;
 /* s2 from 1/4 on keeps the remainders' (c/sigma)^k small; up to 2^60,
  * x_top <= 51 * 2^30 and every grid point within reach of the sum. */
-constexpr double S2_MIN = 0.25, S2_MAX = 0x1p60;
+constexpr double S2_MIN = RICE_CLOSED_MIDDLE_S2_MIN, S2_MAX = 0x1p60;
 /* The modelled span: from v - 12 sd (or 0) to v + 12 sd (step 3). */
-constexpr double SPAN_SIGMAS = 12;
+constexpr double SPAN_SIGMAS = RICE_CLOSED_SPAN_SIGMAS;
 /* The terms and the node values against g (steps 1 and 6). */
 constexpr double TH_TERM = 8.2e-11;
 constexpr double TH_NODE = 1.9e-10;
@@ -293,10 +293,9 @@ double gauss(double a, double b, const params &q) {
     return hw * s;
 }
 
-/* g'(y) by a central difference, with its error bound and g(y)'s
- * estimate (step 7). */
+/* g'(y) by a central difference, with its error bound (step 7). */
 struct slope {
-    double d, err, g;
+    double d, err;
 };
 slope slope_at(double y, const params &q) {
     const double dl = std::fmin(q.sd * DIFF_SD, y * DIFF_Y);
@@ -308,7 +307,31 @@ slope slope_at(double y, const params &q) {
     const double err = e * e * m3 / (q.s2 * q.sd) + U * (y + dl) * 2 * m3 / q.s2 +
                        (TH_NODE * 2 * m3 + 0x1p-928) / (2 * e) + 2.01 * U * std::fabs(d) +
                        U * y * 2 * m3 / q.s2;
-    return {d, err, 0.5 * (f1 + f2)};
+    return {d, err};
+}
+
+/* The derivative term (c h/24) g'(y) at a cell's end y, and its error
+ * (step 7): the central difference's, the term's roundings, and, where y
+ * was rounded, the integral's shift u y M. */
+struct end_term {
+    double value, err;
+};
+end_term end_term_at(double y, double h, bool y_rounded, const params &q) {
+    const slope sl = slope_at(y, q);
+    const double coef = (RICE_GRID_WEIGHT * h) / 24;
+    const double shift =
+        y_rounded ? U * y * m_bound(y - BOX_SD * q.sd, y + BOX_SD * q.sd, q.sd, q) : 0.0;
+    return {coef * sl.d, coef * (sl.err + 3.01 * U * std::fabs(sl.d)) + shift};
+}
+
+/* A panel's (or its part's, up to `end`) Gauss-Legendre bound and node
+ * shifts, and its share of int |g^(4)| (step 6), from its box bound mp
+ * and half width hw. */
+double panel_err(double mp, double hw, double end, const params &q) {
+    return GL_RHO4 * mp * hw + 2 * hw * mp / q.sd * 3 * U * (end + hw);
+}
+double panel_em(double mp, double hw, const params &q) {
+    return (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
 }
 
 /* A run of grid points that are the midpoints of cells of one width h:
@@ -363,8 +386,8 @@ bool extend(march &w) {
     const double mp = m_bound(al - BOX_SD * q.sd, be + BOX_SD * q.sd, q.sd, q);
     w.m_panel[j] = mp;
     w.cum[j + 1] = w.cum[j] + gauss(al, be, q);
-    w.err[j + 1] = w.err[j] + GL_RHO4 * mp * hw + 2 * hw * mp / q.sd * 3 * U * (be + hw);
-    w.em[j + 1] = w.em[j] + (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
+    w.err[j + 1] = w.err[j] + panel_err(mp, hw, be, q);
+    w.em[j + 1] = w.em[j] + panel_em(mp, hw, q);
     w.bound[j + 1] = be;
     w.panels++;
     return true;
@@ -386,9 +409,8 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     const double al = w.bound[j], hw = 0.5 * (y - al);
     const double part = y > al ? gauss(al, y, q) : 0.0;
     const double integral = w.cum[j] + part;
-    const slope sl = slope_at(y, q);
-    const double end_coef = (RICE_GRID_WEIGHT * s.h) / 24;
-    const double a = integral + w.start_term - end_coef * sl.d;
+    const end_term end = end_term_at(y, s.h, true, q);
+    const double a = integral + w.start_term - end.value;
 
     const std::uint64_t k = s.first + i;
     const double r1 = static_cast<double>(k - 1) * U / (1 - U);
@@ -398,13 +420,11 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     const double kk = static_cast<double>(k < w.j_below ? k : w.j_below);
     const double drift = c * w.g1 * DRIFT_U * U * c * kk * (kk + 1) * (kk + 2) / 3;
     const double mp = w.m_panel[j];
-    const double part_err = GL_RHO4 * mp * hw + 2 * hw * mp / q.sd * 3 * U * (std::fabs(y) + hw);
-    const double em = w.em[j] + (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
+    const double part_err = panel_err(mp, hw, y, q);
+    const double em = w.em[j] + panel_em(mp, hw, q);
     const double h3 = s.h_max * s.h_max * s.h_max;
-    const double end_err = end_coef * (sl.err + 3.01 * U * std::fabs(sl.d)) +
-                           U * y * m_bound(y - BOX_SD * q.sd, y + BOX_SD * q.sd, q.sd, q);
     const double abs_part = w.tail + ABS_TINY + drift + c * h3 / 384 * em + s.edge + w.err[j] +
-                            part_err + w.start_err + end_err;
+                            part_err + w.start_err + end.err;
     const double rel = r1 + TH_TERM + TH_NODE + s.delta + (ASSEMBLY_U + j + 1) * U;
     const double z = a + abs_part + rel;
     out->a = a;
@@ -516,12 +536,10 @@ rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noe
     w.tail = from_one ? 0.0 : TAIL;
     w.j_below = from_one ? j_below : 0;
     w.g1 = from_one ? m_bound(-sd, 1 + sd, sd, q) / sd : 0.0;
-    const slope s0 = slope_at(w.b0, q);
-    const double start_coef = (RICE_GRID_WEIGHT * seg[0].h) / 24;
-    w.start_term = start_coef * s0.d;
-    w.start_err = start_coef * (s0.err + 3.01 * U * std::fabs(s0.d)) +
-                  (from_one ? 0.0
-                            : U * w.b0 * m_bound(w.b0 - BOX_SD * sd, w.b0 + BOX_SD * sd, sd, q));
+    /* b0 = c/2 is exact; a stretch's a - h/2 is rounded */
+    const end_term start = end_term_at(w.b0, seg[0].h, !from_one, q);
+    w.start_term = start.value;
+    w.start_err = start.err;
     w.panels = 0;
     w.bound[0] = w.b0;
     w.cum[0] = 0;

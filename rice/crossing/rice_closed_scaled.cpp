@@ -132,15 +132,15 @@ namespace {
 constexpr double U = RICE_CLOSED_U;
 constexpr double EXP_ERR = RICE_CLOSED_EXP_ERR;
 /* |nu|/sigma from which every term is the scaled form or 0 (step 1). */
-constexpr double SNR_MIN = 39;
+constexpr double SNR_MIN = RICE_CLOSED_SNR;
 /* s2 from 1 on keeps (c/sigma) small; up to 2^60, x/s2 and z are normal. */
 constexpr double S2_MIN = 1, S2_MAX = 0x1p60;
 /* Below this the grid's steps are within 2^-13 of c (an ulp <= 2^-12). */
 constexpr double X_MAX = 0x1p40;
 /* x_lo = v - 12 sd and x_hi = v + 12 sd (steps 3, 5). */
-constexpr double SPAN_SIGMAS = 12;
+constexpr double SPAN_SIGMAS = RICE_CLOSED_SPAN_SIGMAS;
 /* Every term at or below v - 38.7 sd is 0 (step 1). */
-constexpr double ZERO_SIGMAS = 38.7;
+constexpr double ZERO_SIGMAS = RICE_CLOSED_ZERO_SIGMAS;
 /* The term's relative error (step 2): fixed part, and per unit of q. */
 constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 21 * U;
 constexpr double TH_PER_Q = 4.02 * U;

@@ -54,6 +54,7 @@
 #include "rice.h"
 #include "search/rice_search.h"
 
+#include "crossing/rice_closed.h"
 #include "crossing/rice_crossing.h"
 #include "grid/rice_scan.h"
 
@@ -83,14 +84,13 @@ namespace {
 constexpr double WALK_POINTS_PER_UNIT = 100;
 constexpr double NODES_PER_PANEL_IN_POINTS = 20;
 constexpr double SEARCH_IN_POINTS = 75;
-constexpr double MIDDLE_START_SIGMAS = 12;
 
 bool middle_is_cheaper(double p, double nu, double sigma) {
     const double v = std::fabs(nu), sd = std::fabs(sigma);
     const double rayleigh = sd * std::sqrt(-2 * std::log1p(-p));
     const double x = p < 0.5 ? std::fmax(rayleigh, v - sd * std::sqrt(-2 * std::log(p)))
                              : std::sqrt(v * v + rayleigh * rayleigh);
-    const double panels = (x - std::fmax(0.0, v - MIDDLE_START_SIGMAS * sd)) / sd + 1;
+    const double panels = (x - std::fmax(0.0, v - RICE_CLOSED_SPAN_SIGMAS * sd)) / sd + 1;
     return x * WALK_POINTS_PER_UNIT > NODES_PER_PANEL_IN_POINTS * panels + SEARCH_IN_POINTS;
 }
 

@@ -66,6 +66,7 @@
  */
 #include "rice.h"
 
+#include "crossing/rice_closed.h"
 #include "crossing/rice_crossing.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
@@ -294,12 +295,10 @@ constexpr double WALK_POINTS_PER_SIGMA_SCALED = 4660;
  * scaled densities, against the walk's one scaled density a point). */
 constexpr double CLOSED_LEVEL_POINTS = 50;
 constexpr double CLOSED_SCALED_LEVEL_POINTS = 300;
-/* The closed form at high SNR applies from |nu| = 39 sigma on, the one
- * between from sigma = 1/2 on, below it. */
-constexpr double SNR_SCALED = 39;
-constexpr double MIDDLE_SIGMA_MIN = 0.5;
-/* Between them the walk's terms are non-zero from the first grid point,
- * and the sum settles near |nu| + 8 sigma: 100 points per unit of each. */
+/* Between the closed forms of nu = 0 and high SNR (their domains in
+ * crossing/rice_closed.h) the walk's terms are non-zero from the first
+ * grid point, and the sum settles near |nu| + 8 sigma: 100 points per
+ * unit of each. */
 constexpr double WALK_POINTS_PER_UNIT = 100;
 constexpr double WALK_SETTLES_SIGMAS = 8;
 /* One level by the closed form between them costs about as much as this
@@ -316,9 +315,10 @@ bool closed_levels(const double *p, std::size_t n, std::size_t positive, double 
                    double *y) {
     const double levels = static_cast<double>(positive), sd = std::fabs(sigma);
     const bool rayleigh = nu == 0 && levels * CLOSED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA;
-    const bool scaled = std::fabs(nu) >= SNR_SCALED * sd &&
+    const bool scaled = std::fabs(nu) >= RICE_CLOSED_SNR * sd &&
                         levels * CLOSED_SCALED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA_SCALED;
-    const bool middle = nu != 0 && std::fabs(nu) < SNR_SCALED * sd && sd >= MIDDLE_SIGMA_MIN &&
+    const bool middle = nu != 0 && std::fabs(nu) < RICE_CLOSED_SNR * sd &&
+                        sd * sd >= RICE_CLOSED_MIDDLE_S2_MIN &&
                         levels * CLOSED_MIDDLE_LEVEL_POINTS <
                             (std::fabs(nu) + WALK_SETTLES_SIGMAS * sd) * WALK_POINTS_PER_UNIT;
     if (!rayleigh && !scaled && !middle)
@@ -345,11 +345,6 @@ bool closed_levels(const double *p, std::size_t n, std::size_t positive, double 
  * answer. */
 constexpr double GRID_STEP_MIN = 0.0098;
 constexpr double PROBE_POINTS = 21;
-/* The closed forms' span ends at |nu| + 12 sigma. */
-constexpr double SPAN_SIGMAS = 12;
-
-/* Every term at or below |nu| - 38.7 sigma is 0 (rice_closed_scaled.cpp). */
-constexpr double ZERO_SIGMAS = 38.7;
 
 /* Whether a closed form may decide an answer past the walks' work bound,
  * which counts from the first non-zero term: nu != 0 and sigma >= 1/2
@@ -360,8 +355,9 @@ constexpr double ZERO_SIGMAS = 38.7;
  * form stops at 10^7 points. */
 bool closed_past_work_bound(double nu, double sigma) {
     const double sd = std::fabs(sigma);
-    const double span = std::fmin(std::fabs(nu), ZERO_SIGMAS * sd) + SPAN_SIGMAS * sd;
-    return nu != 0 && sd >= MIDDLE_SIGMA_MIN &&
+    const double span = std::fmin(std::fabs(nu), RICE_CLOSED_ZERO_SIGMAS * sd) +
+                        RICE_CLOSED_SPAN_SIGMAS * sd;
+    return nu != 0 && sd * sd >= RICE_CLOSED_MIDDLE_S2_MIN &&
            !(span / GRID_STEP_MIN + PROBE_POINTS < static_cast<double>(RICE_WALK_MAX));
 }
 
