@@ -9,9 +9,12 @@
  * denormals-are-zero or a rounding other than nearest in MXCSR, and on
  * 32-bit x86 an x87 control word not rounding to nearest at 53 or 64
  * bits), the quantile search skips its bounded fast path and takes the
- * exact walk in that mode: slower, the same results as the exact walk
- * alone.  Bit-identity with the plain loop is promised in the default
- * mode only.  nu enters only as |nu| and nu^2,
+ * exact walk in that mode: slower, the same results as the walk that
+ * evaluates every grid point in that mode.  Rounding upward no grid point's
+ * term is zero (a positive product never rounds to 0), so there every walk
+ * evaluates every point from the first and counts its work bound from
+ * there: high SNR and the far tails are much slower, and answers more than
+ * 10^8 grid points (10^6 in x) from 0 are NaN.  nu enters only as |nu| and nu^2,
  * sigma only as sigma^2, so their signs never matter.
  */
 #ifndef TESSARY_RICE_H

@@ -292,24 +292,34 @@ TEST(RiceBoundedWalk, OutOfReachOfAHugeSigma) {
 
 // Random (p, nu, sigma) as in RandomMatchesExactWalk, `pairs` parameter
 // pairs, with the host mode `bits` set for the whole of each call: the
-// cascade must give the exact walk's bits in that same mode, and take the
-// exact path for every positive p.
-void random_in_mode(unsigned bits, int pairs, const char *what) {
+// cascade must give the bits of the walk that evaluates every grid point in
+// that same mode, and take the exact path for every positive p.  With
+// `deep_tails`, the pairs lie at high SNR (|nu| from 30 to 60 sigma, sigma
+// log-uniform in [0.05, 10]), where the default mode skips a zero prefix,
+// and p is log-uniform from 1e-300 to 1/2 or a power of two from 2^-1074
+// to 2^-1011, down among the sums of a few subnormal terms.
+void random_in_mode(unsigned bits, int pairs, const char *what, bool deep_tails = false) {
     std::mt19937_64 gen(20261222);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     long calls = 0, exact = 0, differ_from_default = 0;
     for (int pair = 0; pair < pairs; pair++) {
         double nu, sigma;
         random_pair(gen, &nu, &sigma);
+        if (deep_tails) {
+            sigma = 0.05 * std::pow(200.0, unit(gen));
+            nu = sigma * (30 + 30 * unit(gen));
+        }
         for (int j = 0; j < 100; j++) {
             const double t = unit(gen);
-            const double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);
+            double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);
+            if (deep_tails)
+                p = (j % 2 == 0) ? 0.5 * std::pow(2e-300, t) : std::ldexp(1.0, -1074 + int(64 * t));
             rice_path path;
             double got, want;
             {
                 host_mode mode(bits);
                 got = rice_quantile_cascade(p, nu, sigma, RICE_WALK_MAX, &path);
-                want = rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT);
+                want = rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT);
             }
             calls++;
             exact += (path == RICE_PATH_EXACT);
@@ -330,16 +340,26 @@ TEST(RiceBoundedWalkHostMode, ModeIsReadNotChanged) {
         host_mode mode(bits);
         const unsigned set = _mm_getcsr() & ~0x3fu; /* the control bits, not the flags */
         EXPECT_FALSE(rice_fp_mode_default()) << std::hex << bits;
+        EXPECT_EQ(rice_fp_mode_rounds_up(), bits == MXCSR_RC_UP) << std::hex << bits;
         EXPECT_EQ(_mm_getcsr() & ~0x3fu, set);
     }
     EXPECT_EQ(_mm_getcsr() & ~0x3fu, before & ~0x3fu);
     EXPECT_TRUE(rice_fp_mode_default());
+    EXPECT_FALSE(rice_fp_mode_rounds_up());
 }
 
 TEST(RiceBoundedWalkHostMode, RandomFlushToZero) { random_in_mode(MXCSR_FTZ_DAZ, 60, "FTZ|DAZ"); }
 // Rounding up, a sum of positive terms never settles (each addition moves it
 // by an ulp): every walk runs to its work bound, so one pair only.
 TEST(RiceBoundedWalkHostMode, RandomRoundingUp) { random_in_mode(MXCSR_RC_UP, 1, "round up"); }
+// Rounding up, no term is zero: the deep lower tails at high SNR, where the
+// default mode's walks skip their zero prefix.
+TEST(RiceBoundedWalkHostMode, RandomRoundingUpDeepTails) {
+    random_in_mode(MXCSR_RC_UP, 20, "round up, deep tails", true);
+}
+TEST(RiceBoundedWalkHostMode, RandomRoundingDownDeepTails) {
+    random_in_mode(MXCSR_RC_DOWN, 20, "round down, deep tails", true);
+}
 TEST(RiceBoundedWalkHostMode, RandomRoundingDown) { random_in_mode(MXCSR_RC_DOWN, 30, "round down"); }
 TEST(RiceBoundedWalkHostMode, RandomRoundingToZero) {
     random_in_mode(MXCSR_RC_ZERO | MXCSR_FTZ_DAZ, 30, "round to zero, FTZ|DAZ");

@@ -2,6 +2,7 @@
 // the zero-prefix jump against the walk that evaluates every grid point,
 // the work bound at its edge, and extreme inputs that must end at once.
 #include "bits.h"
+#include "fp_mode.h"
 #include "rice.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_sum.h"
@@ -208,6 +209,98 @@ TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
         EXPECT_LE(zeros_after, 3) << q.nu << " " << q.sigma;
     }
 }
+
+#if defined(TESSARY_TEST_MXCSR)
+
+// ---- rounding upward: no zero prefix ---------------------------------------
+
+// Rounding upward, every positive product rounds up to at least 2^-1074 and
+// exp of a large negative argument is 2^-1074, not 0: no grid point whose
+// density is positive has a zero term, so the walks evaluate every point
+// and count the work bound from the first.  Each call is made in that mode
+// and compared with the every-point walk in the same mode: rice_quantile,
+// rice_quantiles (all of a pair's levels in one call) and
+// rice_quantiles_each at each level, and rice_cdf around where the default
+// mode's prefix ends.  The levels are the upward walk's first sums, an ulp
+// either side, and tail levels, where a skip that lands too far shows.
+std::vector<double> upward_edge_levels(double nu, double sigma) {
+    std::vector<double> ps = {0.5};
+    const bool short_walk = std::fabs(nu) / 0.01 < LONG_WALK;
+    if (short_walk)
+        ps.insert(ps.end(), {0x1p-1074, 1e-320, 1e-300, 1e-100, 1e-10, 0.999});
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma, UNLIMITED);
+    for (int k = 0; k < 3 && !rice_sum_step(&w); k++)
+        ps.insert(ps.end(), {std::nextafter(w.s, 0.0), w.s, std::nextafter(w.s, 1.0)});
+    return ps;
+}
+
+void expect_upward_like_every_point(double nu, double sigma, const std::vector<double> &ps) {
+    host_mode mode(MXCSR_RC_UP);
+    std::vector<double> y(ps.size()), each(ps.size());
+    ASSERT_TRUE(rice_quantiles(ps.data(), ps.size(), nu, sigma, y.data()));
+    ASSERT_TRUE(rice_quantiles_each(ps.data(), 1, &nu, 0, &sigma, 0, ps.size(), each.data()));
+    for (std::size_t k = 0; k < ps.size(); k++) {
+        const double p = ps[k];
+        const double want = rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT);
+        EXPECT_TRUE(same_bits(rice_quantile(p, nu, sigma), want))
+            << "rice_quantile p=" << p << " nu=" << nu << " sigma=" << sigma << ": "
+            << rice_quantile(p, nu, sigma) << " vs " << want;
+        EXPECT_TRUE(same_bits(y[k], want))
+            << "rice_quantiles p=" << p << " nu=" << nu << " sigma=" << sigma << ": " << y[k]
+            << " vs " << want;
+        EXPECT_TRUE(same_bits(each[k], want))
+            << "rice_quantiles_each p=" << p << " nu=" << nu << " sigma=" << sigma << ": "
+            << each[k] << " vs " << want;
+    }
+}
+
+TEST(RiceZeroPrefix, RoundingUpWalksEveryPoint) {
+    for (const Params &q : JUMP_PARAMS) {
+        std::vector<double> ps;
+        {
+            host_mode mode(MXCSR_RC_UP);
+            ps = upward_edge_levels(q.nu, q.sigma);
+        }
+        expect_upward_like_every_point(q.nu, q.sigma, ps);
+        const double x = landing(q.nu, q.sigma); // the default mode's prefix end
+        if (!(x > 0.01) || std::fabs(q.nu) / 0.01 >= LONG_WALK)
+            continue;
+        host_mode mode(MXCSR_RC_UP);
+        for (double at : {std::nextafter(x, 0.0), x, std::nextafter(x, Inf), x + 0.01}) {
+            const double want = rice_cdf_walk(at, q.nu, q.sigma, RICE_WALK_EVERY_POINT);
+            EXPECT_TRUE(same_bits(rice_cdf(at, q.nu, q.sigma), want))
+                << "x=" << at << " nu=" << q.nu << " sigma=" << q.sigma;
+        }
+        EXPECT_GT(rice_cdf(x, q.nu, q.sigma), 0.0) << q.nu << " " << q.sigma;
+    }
+}
+
+// The calls an adversarial review found wrong rounding upward, with the
+// every-point walk's answers in that mode.
+TEST(RiceZeroPrefix, RoundingUpReviewRows) {
+    const double nu1 = -20.402619808248928, sigma1 = 0.36145648715453288;
+    expect_upward_like_every_point(nu1, sigma1, {0x1p-1074, 1.0966671936269307e-307});
+    expect_upward_like_every_point(1602.3396651911241, 26.898359823592322,
+                                   {0x1.018f19d2ca051p-1022});
+    host_mode mode(MXCSR_RC_UP);
+    EXPECT_TRUE(same_bits(rice_cdf(0.015, nu1, sigma1), 0x1p-1074));
+    EXPECT_TRUE(same_bits(rice_quantile(0x1p-1074, nu1, sigma1), 0.010009765625000003));
+    EXPECT_TRUE(same_bits(rice_quantile(0x1.018f19d2ca051p-1022, 1602.3396651911241,
+                                        26.898359823592322),
+                          17.869970703125091));
+}
+
+// Rounding upward, the work bound counts from the very first point: at
+// (1000001.5, 1000) the median lies 10^8 + 219 points in, past the bound
+// (long: two walks of 10^8 points).
+TEST(RiceZeroPrefix, RoundingUpWorkBoundFromTheFirstPoint) {
+    host_mode mode(MXCSR_RC_UP);
+    EXPECT_TRUE(std::isnan(rice_quantile_walk(0.5, 1000001.5, 1000, RICE_WALK_EVERY_POINT)));
+    EXPECT_TRUE(std::isnan(rice_quantile(0.5, 1000001.5, 1000)));
+}
+
+#endif
 
 // ---- the work bound -------------------------------------------------------
 

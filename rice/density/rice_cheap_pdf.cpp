@@ -116,7 +116,8 @@
  *   3. F2: f~ = fl(e h) against the true f = e^-q (x/s2) e^-z I0(z):
  *      e = exp(-q) with q from three roundings of (|x| - |nu|)^2/(2 s2):
  *      relative 4u q <= 3.3e-13 for q <= 746 (beyond, both are 0 or
- *      subnormal, below); h carries 2^-47 of rounding (rice_prefix.cpp)
+ *      subnormal, below); h carries 50 u < 2^-47 of rounding, to nearest
+ *      (rice_prefix.cpp counts its roundings)
  *      and the expansion's truncation, which falls like its first
  *      omitted term, z^-12: at most 6.1e-11 (15/z)^12 for every z >= 15,
  *      proved in tools/i0_asymptotic_check.py (from

@@ -1,5 +1,5 @@
 /*
- * rice_fp_mode_default()
+ * rice_fp_mode_default(), rice_fp_mode_rounds_up()
  *
  * Method: the bounded walk (rice_bounded_walk.cpp) is proved for IEEE
  *   double arithmetic with round-to-nearest and gradual underflow.  A host
@@ -26,6 +26,12 @@
  *     survive; where the rounding mode cannot be read, not the default.
  *   Reading the control bits changes nothing.
  *
+ *   rice_fp_mode_rounds_up reads the same bits for one question, whether
+ *   a rounding is toward +inf: MXCSR RC = 10b; on 32-bit x86 also the x87
+ *   RC = 10b (pow and exp round their results there); AArch64 RMode =
+ *   01b; elsewhere fegetround() == FE_UPWARD.  Where the mode cannot be
+ *   read it answers true, the answer that costs speed, never a bit.
+ *
  * Cost: one stmxcsr (and one fnstcw on 32-bit x86) per call of the bounded
  *   walk.
  */
@@ -45,6 +51,7 @@ namespace {
 constexpr unsigned MXCSR_RC = 0x6000;  /* rounding control, bits 13-14 */
 constexpr unsigned MXCSR_FZ = 0x8000;  /* flush to zero, bit 15 */
 constexpr unsigned MXCSR_DAZ = 0x0040; /* denormals are zero, bit 6 */
+constexpr unsigned MXCSR_RC_UP = 0x4000; /* RC = 10b: toward +inf */
 #endif
 
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
@@ -52,10 +59,16 @@ constexpr unsigned short X87_RC = 0x0C00; /* rounding control, bits 10-11 */
 constexpr unsigned short X87_PC = 0x0300; /* precision control, bits 8-9 */
 constexpr unsigned short X87_PC_53 = 0x0200;
 constexpr unsigned short X87_PC_64 = 0x0300;
+constexpr unsigned short X87_RC_UP = 0x0800; /* RC = 10b: toward +inf */
 
-bool x87_default() {
+unsigned short x87_control() {
     unsigned short cw;
     __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+bool x87_default() {
+    const unsigned short cw = x87_control();
     const unsigned short pc = cw & X87_PC;
     return (cw & X87_RC) == 0 && (pc == X87_PC_53 || pc == X87_PC_64);
 }
@@ -100,5 +113,32 @@ bool rice_fp_mode_default() noexcept {
     return std::fegetround() == FE_TONEAREST && subnormals_kept();
 #else
     return false;
+#endif
+}
+
+bool rice_fp_mode_rounds_up() noexcept {
+#if defined(RICE_FP_MODE_SSE)
+    if ((_mm_getcsr() & MXCSR_RC) == MXCSR_RC_UP)
+        return true;
+#if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+    return (x87_control() & X87_RC) == X87_RC_UP;
+#elif defined(_M_IX86)
+    return true; /* the x87 control word is not read here */
+#else
+    return false;
+#endif
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+    unsigned long fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    constexpr unsigned long RMODE = 3ul << 22, RMODE_UP = 1ul << 22;
+    return (fpcr & RMODE) == RMODE_UP;
+#elif defined(FE_UPWARD)
+#if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+    if ((x87_control() & X87_RC) == X87_RC_UP)
+        return true;
+#endif
+    return std::fegetround() == FE_UPWARD;
+#else
+    return true;
 #endif
 }

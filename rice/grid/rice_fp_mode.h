@@ -14,4 +14,11 @@
  * are the status flags read. */
 bool rice_fp_mode_default() noexcept;
 
+/* True where the host may round upward: MXCSR's rounding control (and, on
+ * 32-bit x86, the x87 control word's) set to round toward +inf, or a mode
+ * this cannot read.  There a positive product never rounds to +0, which
+ * the zero prefix's proof needs (rice_prefix.cpp).  Reads the control bits
+ * only. */
+bool rice_fp_mode_rounds_up() noexcept;
+
 #endif

@@ -15,6 +15,7 @@
  *   sigma^2 = +inf, nu^2 finite  -> X = +inf (every density is 0 * x / inf)
  *   sigma^2 = +inf, nu^2 = +inf  -> X = -inf (the first density is NaN)
  *   sigma = 0, NaN or infinite nu or sigma -> X = -inf
+ *   the host rounds upward       -> X = -inf (below), but for sigma^2 = +inf
  *   no provable zero prefix      -> X = -inf
  *
  * Assumption: the library's exp is monotone (non-decreasing), and so is
@@ -22,9 +23,27 @@
  *   compare exp, or pow, at two arguments; neither relies on where exp
  *   underflows, nor on the accuracy of either.
  *
+ * Modes: the arguments below use that each operation rounds monotonically
+ *   in its operands (true of every IEEE rounding, and of flush-to-zero and
+ *   denormals-are-zero, which only replace subnormals by 0), that exp and
+ *   pow are monotone, whatever precision the x87 unit runs them at, and
+ *   that the term fl(D * 0.01) of a density D <= 49 * 2^-1074 is +0.
+ *   Rounding to nearest, downward and toward zero, 0.49... * 2^-1074
+ *   rounds to +0; the rounding allowances of the scaled argument are
+ *   given for a unit u' = 2^-52, the relative error of a directed rounding
+ *   (twice nearest's 2^-53), so they hold in those three modes with or
+ *   without FTZ/DAZ.  Rounding upward the last step fails: a positive
+ *   product rounds up to at least 2^-1074, and exp of a large negative
+ *   argument is 2^-1074 rather than 0, so no grid point whose density is
+ *   positive has a zero term.  There (rice_fp_mode_rounds_up) no prefix
+ *   is proved, except for sigma^2 = +inf, where every density is exactly
+ *   exp(-0) * fl(x / inf) * 1 = +0: the walk evaluates every point from
+ *   the first, as the plain loop does, and counts its work bound from the
+ *   first point with a non-zero term, which is then the first point.
+ *
  * Notation: s2 = fl(sigma^2), z(x) = fl(fl(|nu| x) / s2), as in rice_pdf.
  *   Each of fl(|nu| x), /s2, fl(x - |nu|), r^2, /(2 s2) is monotone in its
- *   operands (round-to-nearest is monotone), so z(x) is non-decreasing in
+ *   operands (every rounding is monotone), so z(x) is non-decreasing in
  *   x, and for 0 < x <= |nu| the scaled exponent
  *   q(x) = fl(fl(r^2) / fl(2 s2)), r = fl(x - |nu|), is non-increasing.
  *
@@ -39,7 +58,7 @@
  *     Up to x0's last index i0 nothing overflows, and the term at i0 is
  *     below 1e-8 already, so x's series ends at some i <= i0, without
  *     overflow; its sum, of fewer and smaller non-negative terms added in
- *     the same order, is <= sum(x0) (round-to-nearest is monotone).
+ *     the same order, is <= sum(x0) (the rounding is monotone).
  *   - the factors: exp(-a) <= exp(-A0) (exp monotone), x/s2 <= x0/s2.
  *   So the value at x is at most P(x0), every operation being monotone in
  *   its non-negative operands, and a density <= 49 * 2^-1074 has a zero
@@ -53,7 +72,8 @@
  *   where e == 0; see rice_pdf_scaled.h).  Claim: if at some x0 <= |nu|
  *   with 69 <= z(x0) < inf either e(x0) == 0, or e(x0) <= 2^-60, h(x0)
  *   lies in [2^-900, inf) and, with E = e(x0) 2^1074 (exact) and
- *   h' = fl(h(x0) (1 + 2^-44)) >= h(x0) (1 + 2^-45),
+ *   h' = fl(h(x0) (1 + 2^-44)) >= h(x0) (1 + 2^-44) (1 - u')
+ *      > h(x0) (1 + 2^-44.5),
  *       fl(E h') <= 49.5 (1 - 2^-50),
  *   then every scaled point x <= x0 has a zero term.
  *   - e: e(x) = exp(-q(x)) <= e(x0) for x <= x0 (q non-increasing, exp
@@ -69,12 +89,14 @@
  *     (|z B'/B| <= 1/2 + u); i0_scaled_large makes about 40 roundings
  *     (1/(8z), 11 terms of 2 each, 11 sums, 2pi z, sqrt, division) and h
  *     two more, all on normal numbers when h >= 2^-900 (x >= 0.01 and
- *     B >= 1e-155 keep x B normal).  So |theta| < 50 * 2^-53 < 2^-47, and
- *     for x <= x0: h(x) <= phi(x0)/s2 (1 + 2^-47)
- *                       <= h(x0) (1 + 2^-47)/(1 - 2^-47) < h(x0) (1 + 2^-45).
- *   - product: e(x) h(x) < e(x0) h(x0) (1 + 2^-45) <= 2^-1074 E h'
- *     <= 2^-1074 fl(E h') / (1 - 2^-53) < 49.5 * 2^-1074, so the density,
- *     its rounding, is at most 49 * 2^-1074, and the term
+ *     B >= 1e-155 keep x B normal).  So |theta| < 50 u' < 2^-46, and
+ *     for x <= x0: h(x) <= phi(x0)/s2 (1 + 2^-46)
+ *                   <= h(x0) (1 + 2^-46)/(1 - 2^-46) < h(x0) (1 + 2^-44.5).
+ *   - product: e(x) h(x) < e(x0) h(x0) (1 + 2^-44.5) <= 2^-1074 E h'
+ *     <= 2^-1074 fl(E h') / (1 - u') < 49.5 * 2^-1074 (the test's
+ *     margin 1 - 2^-50 covers the 1 - u'), so the density, its rounding
+ *     to nearest, downward or toward zero, is at most 49 * 2^-1074, and
+ *     the term
  *     fl(49 * 2^-1074 * 0.01) = fl(0.49... * 2^-1074) = +0: below half the
  *     least subnormal (fl(0.01) exceeds 0.01 by 2.1e-19 only).  A density
  *     of 50 * 2^-1074 gives a non-zero term, so the bound is tight: the
@@ -96,6 +118,7 @@
  *   point or two of its first non-zero term.
  */
 #include "density/rice_pdf_scaled.h"
+#include "grid/rice_fp_mode.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_prefix.h"
 
@@ -164,6 +187,8 @@ rice_prefix rice_zero_prefix(double nu, double sigma) noexcept {
     if (s2 == INFINITY) /* z = 0, a = 0 and x/s2 = 0 while nu^2 is finite */
         return (nu * nu < INFINITY) ? rice_prefix{INFINITY, -INFINITY, -INFINITY} : none;
     if (!(s2 > 0) || !(anu < INFINITY))
+        return none;
+    if (rice_fp_mode_rounds_up()) /* no positive density has a zero term */
         return none;
 
     auto z_of = [&](double x) { return (anu * x) / s2; };

@@ -1,0 +1,148 @@
+/*
+ * round_up_walk.cpp - the core as the Windows modules build it, called with
+ * the host rounding upward (a Windows check, run under Wine).
+ *
+ *   round_up_walk 53|64
+ *
+ * Sets the x87 precision control to 53 or 64 bits, then rounds upward as a
+ * host does with _controlfp(_RC_UP, _MCW_RC) (msvcrt sets the x87 and the
+ * SSE rounding both; the program checks that MXCSR rounds up too), and
+ * compares, in that mode, rice_quantile, rice_quantiles, rice_quantiles_each
+ * and rice_cdf with the walk that evaluates every grid point, in the same
+ * mode: at the rows an adversarial review found (one of them walks 10^8
+ * points twice), at the first sums of walks whose default-mode zero prefix
+ * is long, an ulp either side, and at deep tail levels of random high-SNR
+ * pairs.  Prints each difference and a summary; exits 1 on any difference.
+ * Built with the modules' flags and static runtime, so its pow, exp and
+ * arithmetic are the modules'.
+ */
+#include "rice.h"
+#include "search/rice_search.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+#include <xmmintrin.h>
+
+namespace {
+
+constexpr unsigned MXCSR_RC = 0x6000, MXCSR_RC_UP = 0x4000;
+
+unsigned short control_word() {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+void set_precision(int bits) {
+    unsigned short cw = control_word();
+    cw = static_cast<unsigned short>((cw & ~0x0300) | (bits == 53 ? 0x0200 : 0x0300));
+    __asm__ volatile("fldcw %0" : : "m"(cw));
+}
+
+bool same(double a, double b) {
+    unsigned long long x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+long g_calls = 0, g_differ = 0;
+
+void check(const char *what, double p, double nu, double sigma, double got, double want) {
+    g_calls++;
+    if (!same(got, want)) {
+        g_differ++;
+        std::printf("%s p=%a nu=%a sigma=%a: %.17g, every-point walk %.17g\n", what, p, nu,
+                    sigma, got, want);
+    }
+}
+
+/* Every quantile function at every level of one pair, against the
+ * every-point walk. */
+void check_levels(double nu, double sigma, const std::vector<double> &ps) {
+    std::vector<double> y(ps.size()), each(ps.size());
+    const bool ok = rice_quantiles(ps.data(), ps.size(), nu, sigma, y.data()) &&
+                    rice_quantiles_each(ps.data(), 1, &nu, 0, &sigma, 0, ps.size(), each.data());
+    if (!ok) {
+        std::printf("no memory at nu=%a sigma=%a\n", nu, sigma);
+        g_differ++;
+        return;
+    }
+    for (std::size_t k = 0; k < ps.size(); k++) {
+        const double want = rice_quantile_walk(ps[k], nu, sigma, RICE_WALK_EVERY_POINT);
+        check("rice_quantile", ps[k], nu, sigma, rice_quantile(ps[k], nu, sigma), want);
+        check("rice_quantiles", ps[k], nu, sigma, y[k], want);
+        check("rice_quantiles_each", ps[k], nu, sigma, each[k], want);
+    }
+}
+
+/* The first sums of the every-point walk, an ulp either side, and tail
+ * levels. */
+std::vector<double> first_sums(double nu, double sigma) {
+    std::vector<double> ps = {0x1p-1074, 1e-320, 1e-300, 1e-100, 0.5};
+    double d = 0.01, s = 0;
+    for (int k = 0; k < 3; k++, d = d + 0.01) {
+        s = rice_pdf(d, nu, sigma) * 0.01 + s;
+        ps.insert(ps.end(), {std::nextafter(s, 0.0), s, std::nextafter(s, 1.0)});
+    }
+    return ps;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2 || (std::strcmp(argv[1], "53") != 0 && std::strcmp(argv[1], "64") != 0)) {
+        std::fprintf(stderr, "usage: round_up_walk 53|64\n");
+        return 2;
+    }
+    set_precision(std::atoi(argv[1]));
+    _controlfp(_RC_UP, _MCW_RC);
+    std::printf("x87 control word %04x, MXCSR %08x\n", control_word(), _mm_getcsr());
+    if ((_mm_getcsr() & MXCSR_RC) != MXCSR_RC_UP || (control_word() & 0x0C00) != 0x0800) {
+        std::printf("the rounding is not upward in both units\n");
+        return 1;
+    }
+
+    /* The review's rows. */
+    const double nu1 = -20.402619808248928, sigma1 = 0.36145648715453288;
+    check_levels(nu1, sigma1, {0x1p-1074, 1.0966671936269307e-307});
+    check("rice_cdf", 0.015, nu1, sigma1, rice_cdf(0.015, nu1, sigma1),
+          rice_cdf_walk(0.015, nu1, sigma1, RICE_WALK_EVERY_POINT));
+    check_levels(1602.3396651911241, 26.898359823592322, {0x1.018f19d2ca051p-1022});
+    check("rice_quantile", 0.5, 1000001.5, 1000, rice_quantile(0.5, 1000001.5, 1000),
+          rice_quantile_walk(0.5, 1000001.5, 1000, RICE_WALK_EVERY_POINT));
+
+    /* Long default-mode prefixes, in the series and the scaled form. */
+    const double pairs[][2] = {{100, 1}, {2000, 50}, {40, 1}, {38.7, 1}, {70, 1}, {400, 10}};
+    for (const auto &q : pairs) {
+        check_levels(q[0], q[1], first_sums(q[0], q[1]));
+        for (double x : {q[0] - 30 * q[1], q[0] - 10 * q[1]})
+            check("rice_cdf", x, q[0], q[1], rice_cdf(x, q[0], q[1]),
+                  rice_cdf_walk(x, q[0], q[1], RICE_WALK_EVERY_POINT));
+    }
+
+    /* Random high-SNR pairs, deep tail levels. */
+    std::mt19937_64 gen(20261225);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int pair = 0; pair < 10; pair++) {
+        const double sigma = 0.05 * std::pow(200.0, unit(gen));
+        const double nu = sigma * (30 + 30 * unit(gen));
+        std::vector<double> ps;
+        for (int j = 0; j < 20; j++) {
+            const double t = unit(gen);
+            ps.push_back(j % 2 == 0 ? 0.5 * std::pow(2e-300, t)
+                                    : std::ldexp(1.0, -1074 + int(64 * t)));
+        }
+        check_levels(nu, sigma, ps);
+    }
+
+    _controlfp(_RC_NEAR, _MCW_RC);
+    std::printf("%ld calls compared rounding upward at %s-bit x87 precision, %ld differ\n",
+                g_calls, argv[1], g_differ);
+    return g_differ == 0 ? 0 : 1;
+}
