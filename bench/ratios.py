@@ -2,14 +2,17 @@
 """Prints the speed ratios of one benchmark run.
 
 Usage: rice_bench --benchmark_format=json | python3 bench/ratios.py
+With --benchmark_repetitions, the medians are used.
 """
 import json
 import sys
 
 runs = json.load(sys.stdin)["benchmarks"]
+if any(r.get("run_type") == "aggregate" for r in runs):
+    runs = [r for r in runs if r.get("aggregate_name") == "median"]
 time = {}
 for r in runs:
-    name, _, args = r["name"].partition("/")
+    name, _, args = r.get("run_name", r["name"]).partition("/")
     args = "/".join(a for a in args.split("/") if a.lstrip("-").isdigit())
     time[(name, args)] = r["real_time"]
 
@@ -54,11 +57,15 @@ for (name, args), t in time.items():
 
 print()
 for r in runs:
-    name, _, args = r["name"].partition("/")
+    name, _, args = r.get("run_name", r["name"]).partition("/")
     if name == "BM_closed_undecided":
         sigma = int(args.split("/")[0]) / 1000
         print(f"closed form, nu = 0, sigma = {sigma:g}: {r['undecided']:.2g} of uniform p undecided")
     if name == "BM_closed_scaled_undecided":
         nu, sigma = (int(a) / 1000 for a in args.split("/")[:2])
         print(f"closed form at high SNR, nu = {nu:g}, sigma = {sigma:g}: "
+              f"{r['undecided']:.2g} of uniform p undecided")
+    if name == "BM_closed_middle_undecided":
+        nu, sigma = (int(a) / 1000 for a in args.split("/")[:2])
+        print(f"closed form between, nu = {nu:g}, sigma = {sigma:g}: "
               f"{r['undecided']:.2g} of uniform p undecided")
