@@ -64,19 +64,19 @@ CASES(BM_quantile);
 CASES(BM_floor);
 CASES(BM_literal);
 
-// The search with the walk's options set.
-void walk_with(benchmark::State &state, rice_walk_options opt) {
+// One search of rice_search.h.
+void walk_with(benchmark::State &state, double (*search)(double, double, double, std::uint64_t)) {
     double p, nu, sigma;
     set_args(state, p, nu, sigma);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rice_quantile_walk(p, nu, sigma, opt));
+        benchmark::DoNotOptimize(search(p, nu, sigma, RICE_WALK_MAX));
 }
 
 // Every grid point evaluated: no zero-prefix skip.
-void BM_every_point(benchmark::State &state) { walk_with(state, RICE_WALK_EVERY_POINT); }
+void BM_every_point(benchmark::State &state) { walk_with(state, rice_quantile_every_point); }
 
 // The exact one-pass walk the bounded walk falls back on.
-void BM_exact(benchmark::State &state) { walk_with(state, RICE_WALK_EXACT); }
+void BM_exact(benchmark::State &state) { walk_with(state, rice_quantile_exact); }
 
 // High SNR, where most of the walk below the answer has zero terms.
 #define PREFIX_CASES(b)                                                       \
@@ -127,15 +127,16 @@ ROWS(BM_row_boost);
 
 // The share of `levels` uniform p that a closed form leaves to the walks
 // (counter "undecided"); the time is that of the crossings alone.
-using crossing_fn = rice_crossing (*)(double, double, double) noexcept;
+using crossing_fn = rice_crossing (*)(double, const rice_params &) noexcept;
 void undecided_share(benchmark::State &state, crossing_fn closed, double nu, double sigma,
                      int levels) {
     long undecided = 0;
+    const rice_params q = rice_params_of(nu, sigma);
     for (auto _ : state) {
         undecided = 0;
         for (int i = 0; i < levels; i++) {
             const double p = (i + 0.5) / levels;
-            undecided += closed(p, nu, sigma).kind == RICE_CROSSING_UNDECIDED;
+            undecided += closed(p, q).kind == RICE_CROSSING_UNDECIDED;
         }
     }
     state.counters["undecided"] = static_cast<double>(undecided) / levels;
@@ -143,14 +144,14 @@ void undecided_share(benchmark::State &state, crossing_fn closed, double nu, dou
 
 // nu = 0, sigma in thousandths, over 10^5 levels.
 void BM_closed_undecided(benchmark::State &state) {
-    undecided_share(state, rice_crossing_closed, 0, state.range(0) / 1000.0, 100000);
+    undecided_share(state, rice_closed_rayleigh, 0, state.range(0) / 1000.0, 100000);
 }
 BENCHMARK(BM_closed_undecided)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 // At high SNR, {nu, sigma} in thousandths, over 10^4 levels.
 void BM_closed_scaled_undecided(benchmark::State &state) {
-    undecided_share(state, rice_crossing_closed_scaled, state.range(0) / 1000.0,
+    undecided_share(state, rice_closed_high_snr, state.range(0) / 1000.0,
                     state.range(1) / 1000.0, 10000);
 }
 BENCHMARK(BM_closed_scaled_undecided)->Args({100000, 1000})->Args({500000, 4000})
@@ -160,7 +161,7 @@ BENCHMARK(BM_closed_scaled_undecided)->Args({100000, 1000})->Args({500000, 4000}
 // Between nu = 0 and high SNR, {nu, sigma} in thousandths, over 10^4
 // levels: the rows of the cost table it serves, and two of MRI's long walks.
 void BM_closed_middle_undecided(benchmark::State &state) {
-    undecided_share(state, rice_crossing_closed_middle, state.range(0) / 1000.0,
+    undecided_share(state, rice_closed_middle, state.range(0) / 1000.0,
                     state.range(1) / 1000.0, 10000);
 }
 BENCHMARK(BM_closed_middle_undecided)->Args({1000, 1000})->Args({10000, 1000})

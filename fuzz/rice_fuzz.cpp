@@ -50,7 +50,7 @@ void closed_against_exact(const uint8_t *data) {
     if ((data[0] & 96) == 64)
         p = std::pow(10.0, -40 * f1);
     const double got = rice_quantile(p, nu, sigma);
-    const double want = rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT);
+    const double want = rice_quantile_exact(p, nu, sigma);
     if (std::memcmp(&got, &want, sizeof got) != 0)
         fail("quantile not the exact walk's", p, nu, sigma, got);
 }
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     }
     case 1: {
-        const double c = rice_cdf_walk(a, nu, sigma, {true, false, FUZZ_CDF_LIMIT});
+        const double c = rice_cdf_exact(a, nu, sigma, FUZZ_CDF_LIMIT);
         if (fuzz_densities > fuzz_budget(a, nu, sigma, FUZZ_CDF_LIMIT))
             fail("cdf over budget", a, nu, sigma, c);
         if (c < 0 || std::isinf(c))

@@ -7,8 +7,9 @@
 #include "grid/rice_sum.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
-#include "search/rice_search.h"
+#include "crossing/rice_claims.h"
 #include "grid/rice_fp_mode.h"
+#include "search/rice_search.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(RiceBoundedWalk, RandomMatchesExactWalk) {
                 << "p=" << p << " nu=" << nu << " sigma=" << sigma << ": " << got << " vs " << want;
             if (j == 0 && pair % 4 == 0) { // the reference against the walk itself
                 checked_directly++;
-                ASSERT_TRUE(same_bits(rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT), want));
+                ASSERT_TRUE(same_bits(rice_quantile_exact(p, nu, sigma), want));
             }
         }
     }
@@ -123,7 +124,7 @@ TEST(RiceBoundedWalk, AdversarialPTakeTheExactPath) {
         const ExactSums ref(q.nu, q.sigma);
         const std::size_t n = ref.sums.size();
         std::vector<double> fp(n + 200), fa(n + 200), fe(n + 200);
-        const std::size_t nf = rice_bounded_sums(q.nu, q.sigma, fp.size(), fp.data(), fa.data(),
+        const std::size_t nf = rice_bounded_sums(rice_params_of(q.nu, q.sigma), fp.size(), fp.data(), fa.data(),
                                               fe.data());
         const std::size_t stride = n / 60 + 1;
         std::vector<std::size_t> ks;
@@ -180,7 +181,7 @@ TEST(RiceBoundedWalk, WorkBoundAcrossTwoToThe46) {
     for (double p : ps) {
         rice_path path;
         const double got = rice_quantile_cascade(p, nu, sigma, limit, &path);
-        const double want = rice_quantile_exact(p, nu, sigma, {true, false, limit});
+        const double want = rice_quantile_exact(p, nu, sigma, limit);
         EXPECT_TRUE(same_bits(got, want)) << "p=" << p << ": " << got << " vs " << want;
     }
 }
@@ -215,7 +216,7 @@ TEST(RiceBoundedWalk, TwiceSigmaSquaredAtOverflow) {
         ASSERT_EQ(sums.size(), limit) << "sigma=" << sigma;
 
         std::vector<double> fp(limit), lo(limit), hi(limit);
-        const std::size_t nf = rice_bounded_sums(nu, sigma, limit, fp.data(), lo.data(), hi.data());
+        const std::size_t nf = rice_bounded_sums(rice_params_of(nu, sigma), limit, fp.data(), lo.data(), hi.data());
         if (sigma == inside) {
             ASSERT_EQ(nf, limit);
             for (std::size_t k = 0; k < limit; k++)
@@ -230,7 +231,7 @@ TEST(RiceBoundedWalk, TwiceSigmaSquaredAtOverflow) {
             for (double p : {std::nextafter(s, 0.0), s, std::nextafter(s, Inf)}) {
                 rice_path path;
                 const double got = rice_quantile_cascade(p, nu, sigma, limit, &path);
-                const double want = rice_quantile_exact(p, nu, sigma, {true, false, limit});
+                const double want = rice_quantile_exact(p, nu, sigma, limit);
                 EXPECT_TRUE(same_bits(got, want))
                     << "p=" << p << " sigma=" << sigma << ": " << got << " vs " << want;
             }
@@ -249,7 +250,7 @@ TEST(RiceBoundedWalk, LongWalksMatchExactWalk) {
         {0.5, 1e5, 0.5},  {0.5, 38.6, 1},   {0.9, 70, 1},    {0.1, 1.4, 0.02},
     };
     for (const Case &c : cases) {
-        const double want = rice_quantile_exact(c.p, c.nu, c.sigma, RICE_WALK_EXACT);
+        const double want = rice_quantile_exact(c.p, c.nu, c.sigma);
         EXPECT_TRUE(same_bits(rice_quantile(c.p, c.nu, c.sigma), want))
             << c.p << " " << c.nu << " " << c.sigma;
     }
@@ -269,17 +270,17 @@ TEST(RiceBoundedWalk, OutOfReachOfAHugeSigma) {
         double d = 0.01; // the limit-th grid point
         for (std::uint64_t k = 1; k < c.limit; k++)
             d = d + 0.01;
-        const double last = rice_cdf_walk(d + 0.005, c.nu, c.sigma, {false, false, c.limit});
+        const double last = rice_cdf_every_point(d + 0.005, c.nu, c.sigma, c.limit);
         ASSERT_TRUE(last > 0 && last < bound) << c.nu << " " << c.sigma;
         for (double p : {std::nextafter(bound, 0.0), bound, std::nextafter(bound, Inf),
                          std::nextafter(last, 0.0), last, std::nextafter(last, Inf)}) {
             // The walks alone: the closed forms, walking no point, have no
             // work bound.
-            rice_crossing w = rice_crossing_bounded(p, c.nu, c.sigma, c.limit);
+            rice_crossing w = rice_crossing_bounded(p, rice_params_of(c.nu, c.sigma), c.limit);
             if (w.kind == RICE_CROSSING_UNDECIDED)
-                w = rice_crossing_exact(p, c.nu, c.sigma, {true, false, c.limit});
+                w = rice_crossing_exact(p, rice_params_of(c.nu, c.sigma), c.limit);
             const double got = rice_crossing_result(w);
-            const double want = rice_quantile_walk(p, c.nu, c.sigma, {false, false, c.limit});
+            const double want = rice_quantile_every_point(p, c.nu, c.sigma, c.limit);
             EXPECT_TRUE(same_bits(got, want))
                 << "p=" << p << " nu=" << c.nu << " sigma=" << c.sigma << ": " << got << " vs " << want;
         }
@@ -319,7 +320,7 @@ void random_in_mode(unsigned bits, int pairs, const char *what, bool deep_tails 
             {
                 host_mode mode(bits);
                 got = rice_quantile_cascade(p, nu, sigma, RICE_WALK_MAX, &path);
-                want = rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT);
+                want = rice_quantile_every_point(p, nu, sigma);
             }
             calls++;
             exact += (path == RICE_PATH_EXACT);
@@ -386,7 +387,7 @@ TEST(RiceBoundedWalkHostMode, AdversarialFlushToZero) {
                 host_mode mode(MXCSR_FTZ_DAZ);
                 rice_path path;
                 const double got = rice_quantile_cascade(p, q.nu, q.sigma, RICE_WALK_MAX, &path);
-                const double want = rice_quantile_exact(p, q.nu, q.sigma, RICE_WALK_EXACT);
+                const double want = rice_quantile_exact(p, q.nu, q.sigma);
                 cases++;
                 EXPECT_TRUE(same_bits(got, want))
                     << "p=" << p << " nu=" << q.nu << " sigma=" << q.sigma << " k=" << k;
@@ -413,7 +414,7 @@ TEST(RiceBoundedWalkHostMode, TailLevelsFlushToZero) {
             {
                 host_mode mode(MXCSR_FTZ_DAZ);
                 got = rice_quantile(p, nu, sigma);
-                want = rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT);
+                want = rice_quantile_exact(p, nu, sigma);
             }
             cases++;
             differ_from_default += !same_bits(want, rice_quantile(p, nu, sigma));
@@ -424,7 +425,7 @@ TEST(RiceBoundedWalkHostMode, TailLevelsFlushToZero) {
     {
         host_mode mode(MXCSR_FTZ_DAZ);
         EXPECT_TRUE(same_bits(rice_quantile(2.3496507746998663e-282, 37.6, 1),
-                              rice_quantile_exact(2.3496507746998663e-282, 37.6, 1, RICE_WALK_EXACT)));
+                              rice_quantile_exact(2.3496507746998663e-282, 37.6, 1)));
     }
     std::printf("FTZ|DAZ, tail levels: %ld cases, %ld of whose answers differ from the default "
                 "mode's\n", cases, differ_from_default);

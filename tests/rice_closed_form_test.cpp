@@ -49,13 +49,13 @@ struct tally {
 
 // One level: the closed form decides it as the exact walk does, or not at
 // all.
-using crossing_fn = rice_crossing (*)(double, double, double) noexcept;
+using crossing_fn = rice_crossing (*)(double, const rice_params &) noexcept;
 
 void check_level(const exact_walk &e, double p, double nu, double sigma, tally *t,
-                 crossing_fn closed = rice_crossing_closed) {
+                 crossing_fn closed = rice_closed_rayleigh) {
     if (!(p > 0 && p < 1))
         return;
-    const rice_crossing c = closed(p, nu, sigma);
+    const rice_crossing c = closed(p, rice_params_of(nu, sigma));
     const auto at = std::lower_bound(e.sums.begin(), e.sums.end(), p);
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         t->undecided++;
@@ -78,7 +78,7 @@ void check_level(const exact_walk &e, double p, double nu, double sigma, tally *
 // p where a bound is weakest, around the exact sum S_k: on it, one ulp
 // either side, and within a relative 1e-12 and 1e-9.
 void check_levels_near(const exact_walk &e, std::size_t k, double nu, double sigma, tally *t,
-                       crossing_fn closed = rice_crossing_closed) {
+                       crossing_fn closed = rice_closed_rayleigh) {
     const double s = e.sums[k];
     for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
                      s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
@@ -165,12 +165,12 @@ TEST(RiceClosedForm, OutsideItsDomain) {
         {0.5, 0, 1e5}, // the answer 1.2e7 grid points in, past K_MAX
     };
     for (const Case &c : cases) {
-        const rice_crossing r = rice_crossing_closed(c.p, c.nu, c.sigma);
+        const rice_crossing r = rice_closed_rayleigh(c.p, rice_params_of(c.nu, c.sigma));
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
     // At s2 = 1/4 exactly it decides.
-    EXPECT_EQ(rice_crossing_closed(0.5, 0, 0.5).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_closed_rayleigh(0.5, rice_params_of(0, 0.5)).kind, RICE_CROSSING_DECIDED);
 }
 
 // The closed form walks no point and has no work bound: with a bound one
@@ -178,15 +178,15 @@ TEST(RiceClosedForm, OutsideItsDomain) {
 // gives the closed form's answer, the walk's without a bound.
 TEST(RiceClosedForm, WorkBound) {
     const double p = 0.5, sigma = 10;
-    const rice_crossing c = rice_crossing_closed(p, 0, sigma);
+    const rice_crossing c = rice_closed_rayleigh(p, rice_params_of(0, sigma));
     ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
     std::uint64_t points = 0; // from the first point to the probe
     for (double g = RICE_GRID_FIRST; g < c.hi; g = g + RICE_GRID_STEP)
         points++;
-    const rice_walk_options short_of = {true, false, points - 1};
-    EXPECT_TRUE(std::isnan(rice_quantile_exact(p, 0, sigma, short_of)));
-    EXPECT_TRUE(same_bits(rice_quantile_walk(p, 0, sigma, {true, true, points - 1, true}),
-                          rice_quantile_exact(p, 0, sigma, RICE_WALK_EXACT)));
+    rice_path path;
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(p, 0, sigma, points - 1)));
+    EXPECT_TRUE(same_bits(rice_quantile_cascade(p, 0, sigma, points - 1, &path),
+                          rice_quantile_exact(p, 0, sigma)));
 }
 
 // In a rounding mode other than to nearest the closed form stands aside
@@ -206,17 +206,17 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
     };
     // The closed forms at high SNR and between stand aside too.
     ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
-    const rice_crossing scaled = rice_crossing_closed_scaled(0.5, 500, 4);
-    const rice_crossing middle = rice_crossing_closed_middle(0.5, 10, 1);
+    const rice_crossing scaled = rice_closed_high_snr(0.5, rice_params_of(500, 4));
+    const rice_crossing middle = rice_closed_middle(0.5, rice_params_of(10, 1));
     std::fesetround(FE_TONEAREST);
     EXPECT_TRUE(scaled.kind == RICE_CROSSING_UNDECIDED && scaled.outside);
     EXPECT_TRUE(middle.kind == RICE_CROSSING_UNDECIDED && middle.outside);
     for (const Case &c : cases) {
         ASSERT_EQ(std::fesetround(c.mode), 0);
-        const rice_crossing r = rice_crossing_closed(c.p, 0, c.sigma);
+        const rice_crossing r = rice_closed_rayleigh(c.p, rice_params_of(0, c.sigma));
         rice_path path;
         const double got = rice_quantile_cascade(c.p, 0, c.sigma, RICE_WALK_MAX, &path);
-        const double want = rice_quantile_exact(c.p, 0, c.sigma, RICE_WALK_EXACT);
+        const double want = rice_quantile_exact(c.p, 0, c.sigma);
         std::fesetround(FE_TONEAREST);
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.sigma;
         EXPECT_TRUE(r.outside);
@@ -245,7 +245,7 @@ TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
         const exact_walk e = walk_to_settle(q.nu, q.sigma);
         tally t;
         for (int i = 0; i < 500; i++)
-            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_crossing_closed_scaled);
+            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_closed_high_snr);
         // Nearly every uniform level is decided: the bound grows with
         // |nu|/sigma (the quadrature's nodes are rounded at |nu|'s scale),
         // to 6e-6 at 2^30, against terms of about 4e-3.
@@ -253,11 +253,11 @@ TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
                                   << ", undecided " << t.undecided;
         for (int i = 0; i < 50; i++) // the lower tail
             check_level(e, std::pow(10.0, -30 * unit(gen)), q.nu, q.sigma, &t,
-                        rice_crossing_closed_scaled);
+                        rice_closed_high_snr);
         // p exactly on the exact sums, a hair either side, within 1e-12
         // and 1e-9, at random points of the walk and at its start.
         for (std::size_t k : walk_sample(e, 3, gen))
-            check_levels_near(e, k, q.nu, q.sigma, &t, rice_crossing_closed_scaled);
+            check_levels_near(e, k, q.nu, q.sigma, &t, rice_closed_high_snr);
     }
 }
 
@@ -273,24 +273,25 @@ TEST(RiceClosedScaled, OutsideItsDomain) {
         {0.0, 100, 1},  {1.0, 100, 1}, {NAN, 100, 1}, {0.5, NAN, 1}, {0.5, 100, NAN},
     };
     for (const Case &c : cases) {
-        const rice_crossing r = rice_crossing_closed_scaled(c.p, c.nu, c.sigma);
+        const rice_crossing r = rice_closed_high_snr(c.p, rice_params_of(c.nu, c.sigma));
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
-    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, 1).kind, RICE_CROSSING_DECIDED);
-    EXPECT_EQ(rice_crossing_closed_scaled(0.5, 39, -1).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_closed_high_snr(0.5, rice_params_of(39, 1)).kind, RICE_CROSSING_DECIDED);
+    EXPECT_EQ(rice_closed_high_snr(0.5, rice_params_of(39, -1)).kind, RICE_CROSSING_DECIDED);
 }
 
 // No work bound: nu = 1e6, sigma = 1, the answer 1e8 grid points from 0.01
 // and about 3900 from where the terms leave 0; with a bound of 3000 the
 // walks give NaN, the cascade the walk's answer without a bound.
 TEST(RiceClosedScaled, WorkBound) {
-    const rice_crossing c = rice_crossing_closed_scaled(0.5, 1e6, 1);
+    const rice_crossing c = rice_closed_high_snr(0.5, rice_params_of(1e6, 1));
     ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
-    const double want = rice_quantile_exact(0.5, 1e6, 1, RICE_WALK_EXACT);
+    const double want = rice_quantile_exact(0.5, 1e6, 1);
     EXPECT_TRUE(same_bits(rice_crossing_result(c), want));
-    EXPECT_TRUE(std::isnan(rice_quantile_exact(0.5, 1e6, 1, {true, false, 3000})));
-    EXPECT_TRUE(same_bits(rice_quantile_walk(0.5, 1e6, 1, {true, true, 3000, true}), want));
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(0.5, 1e6, 1, 3000)));
+    rice_path path;
+    EXPECT_TRUE(same_bits(rice_quantile_cascade(0.5, 1e6, 1, 3000, &path), want));
 }
 
 // ---- the closed form between nu = 0 and high SNR ---------------------------
@@ -320,16 +321,16 @@ TEST(RiceClosedMiddle, LevelsMatchTheExactWalk) {
         const exact_walk e = walk_to_settle(q.nu, q.sigma);
         tally t;
         for (int i = 0; i < 500; i++)
-            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_crossing_closed_middle);
+            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_closed_middle);
         // Nearly every uniform level is decided: the bound is a few 1e-10
         // of the sum against terms of 0.01 g.
         EXPECT_GE(t.decided, 497) << "nu = " << q.nu << ", sigma = " << q.sigma
                                   << ", undecided " << t.undecided;
         for (int i = 0; i < 50; i++)
             check_level(e, std::pow(10.0, -20 * unit(gen)), q.nu, q.sigma, &t,
-                        rice_crossing_closed_middle);
+                        rice_closed_middle);
         for (std::size_t k : walk_sample(e, 4, gen))
-            check_levels_near(e, k, q.nu, q.sigma, &t, rice_crossing_closed_middle);
+            check_levels_near(e, k, q.nu, q.sigma, &t, rice_closed_middle);
     }
 }
 
@@ -359,7 +360,7 @@ TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
         const double nu = 39 * sigma * unit(gen);
         const exact_walk e = plain_walk(nu, sigma);
         for (int i = 0; i < 100; i++)
-            check_level(e, unit(gen), nu, sigma, &t, rice_crossing_closed_middle);
+            check_level(e, unit(gen), nu, sigma, &t, rice_closed_middle);
     }
     EXPECT_GE(t.decided, 9990) << "undecided " << t.undecided;
 }
@@ -377,19 +378,19 @@ TEST(RiceClosedMiddle, OutsideItsDomain) {
         {0.5, INFINITY, 1},
     };
     for (const Case &c : cases) {
-        const rice_crossing r = rice_crossing_closed_middle(c.p, c.nu, c.sigma);
+        const rice_crossing r = rice_closed_middle(c.p, rice_params_of(c.nu, c.sigma));
         EXPECT_EQ(r.kind, RICE_CROSSING_UNDECIDED) << c.p << " " << c.nu << " " << c.sigma;
         EXPECT_TRUE(r.outside) << c.p << " " << c.nu << " " << c.sigma;
     }
     // At its edges it decides: sigma = 1/2, |nu| just below 39 sigma, tiny nu.
     for (const Case &c : {Case{0.5, 1, 0.5}, Case{0.5, std::nextafter(39.0, 0.0), -1},
                           Case{0.5, 1e-300, 1}, Case{0.5, -1, 1000}})
-        EXPECT_EQ(rice_crossing_closed_middle(c.p, c.nu, c.sigma).kind,
+        EXPECT_EQ(rice_closed_middle(c.p, rice_params_of(c.nu, c.sigma)).kind,
                   RICE_CROSSING_DECIDED)
             << c.p << " " << c.nu << " " << c.sigma;
     // Between the two, no density is evaluated where the level lies past
     // nu + 12 sigma: it is undecided, not outside.
-    const rice_crossing top = rice_crossing_closed_middle(1 - 0x1p-53, 1, 1);
+    const rice_crossing top = rice_closed_middle(1 - 0x1p-53, rice_params_of(1, 1));
     EXPECT_EQ(top.kind, RICE_CROSSING_UNDECIDED);
     EXPECT_FALSE(top.outside);
 }
@@ -398,14 +399,15 @@ TEST(RiceClosedMiddle, OutsideItsDomain) {
 // probe the walks give NaN and the cascade the walk's answer without one.
 TEST(RiceClosedMiddle, WorkBound) {
     const double p = 0.5, nu = 300, sigma = 10;
-    const rice_crossing c = rice_crossing_closed_middle(p, nu, sigma);
+    const rice_crossing c = rice_closed_middle(p, rice_params_of(nu, sigma));
     ASSERT_EQ(c.kind, RICE_CROSSING_DECIDED);
     std::uint64_t points = 0;
     for (double g = RICE_GRID_FIRST; g < c.hi; g = g + RICE_GRID_STEP)
         points++;
-    EXPECT_TRUE(std::isnan(rice_quantile_exact(p, nu, sigma, {true, false, points - 1})));
-    EXPECT_TRUE(same_bits(rice_quantile_walk(p, nu, sigma, {true, true, points - 1, true}),
-                          rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT)));
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(p, nu, sigma, points - 1)));
+    rice_path path;
+    EXPECT_TRUE(same_bits(rice_quantile_cascade(p, nu, sigma, points - 1, &path),
+                          rice_quantile_exact(p, nu, sigma)));
 
     // Past the walks' real bound: at nu = 9.9e5, sigma = 3e4 the levels
     // from 0.7 on lie more than RICE_WALK_MAX points in, where the sum's
@@ -416,7 +418,7 @@ TEST(RiceClosedMiddle, WorkBound) {
     const double levels[] = {0.7, 0.72, 0.75, 0.8, 0.85};
     int past = 0;
     for (double level : levels) {
-        const rice_crossing b = rice_crossing_closed_middle(level, big_nu, big_sigma);
+        const rice_crossing b = rice_closed_middle(level, rice_params_of(big_nu, big_sigma));
         if (b.kind != RICE_CROSSING_DECIDED)
             continue;
         std::uint64_t steps;
@@ -461,7 +463,7 @@ TEST(RiceClosedForm, TheCascadeGivesTheExactSearchBits) {
             const double p = unit(gen);
             rice_path path;
             const double got = rice_quantile_cascade(p, nu, sigma, RICE_WALK_MAX, &path);
-            EXPECT_TRUE(same_bits(got, rice_quantile_exact(p, nu, sigma, RICE_WALK_EXACT)))
+            EXPECT_TRUE(same_bits(got, rice_quantile_exact(p, nu, sigma)))
                 << p << " " << nu << " " << sigma;
             closed += path == RICE_PATH_CLOSED;
             calls++;

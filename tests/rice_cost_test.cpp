@@ -17,12 +17,12 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// rice_pdf calls of the exact one-pass search, or of the default (bounded)
-// one.
+// rice_pdf calls of the exact one-pass search, or of the given one.
+double exact_search(double p, double nu, double sigma) { return rice_quantile_exact(p, nu, sigma); }
 long densities_for(double p, double nu, double sigma,
-                   rice_walk_options opt = RICE_WALK_EXACT) {
+                   double (*search)(double, double, double) = exact_search) {
     fuzz_densities = 0;
-    rice_quantile_walk(p, nu, sigma, opt);
+    search(p, nu, sigma);
     return fuzz_densities;
 }
 
@@ -54,7 +54,7 @@ TEST(RiceCost, BoundedWalkLeavesTheDensityAlone) {
                           {0.5, 10, 1, 0},   {1, 1, 1, 1},    {0.5, 1, 0.45, 1},
                           {0.9, 2, 0.4, 1}};
     for (const Case &c : cases)
-        EXPECT_EQ(densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT), c.densities)
+        EXPECT_EQ(densities_for(c.p, c.nu, c.sigma, rice_quantile), c.densities)
             << c.p << " " << c.nu << " " << c.sigma;
 }
 
@@ -64,7 +64,7 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
     const double sigmas[] = {0.5, 10, 100, 1e3, 3e3};
     for (double sigma : sigmas)
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999})
-            EXPECT_EQ(densities_for(p, 0, sigma, RICE_WALK_DEFAULT), 0) << p << " " << sigma;
+            EXPECT_EQ(densities_for(p, 0, sigma, rice_quantile), 0) << p << " " << sigma;
     // At high SNR the closed form's integral forms rice_pdf's scaled
     // factors itself, at a number of points that does not grow with sigma:
     // a level it decides calls rice_pdf not at all.  (A level it leaves to
@@ -75,11 +75,11 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
     for (const Case c : {Case{40, 1}, Case{1000, 20}, Case{1e4, 100}, Case{1e6, 1e3}}) {
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
             levels++;
-            if (rice_crossing_closed_scaled(p, c.nu, c.sigma).kind ==
+            if (rice_closed_high_snr(p, rice_params_of(c.nu, c.sigma)).kind ==
                 RICE_CROSSING_UNDECIDED)
                 continue;
             decided++;
-            EXPECT_EQ(densities_for(p, c.nu, c.sigma, RICE_WALK_DEFAULT), 0)
+            EXPECT_EQ(densities_for(p, c.nu, c.sigma, rice_quantile), 0)
                 << p << " " << c.nu << " " << c.sigma;
         }
     }
@@ -155,7 +155,7 @@ TEST(RiceCost, BatchWalksOnce) {
     };
     for (const Case &c : cases) {
         const double single = rice_quantile(c.p, c.nu, c.sigma);
-        const long single_cost = densities_for(c.p, c.nu, c.sigma, RICE_WALK_DEFAULT);
+        const long single_cost = densities_for(c.p, c.nu, c.sigma, rice_quantile);
         double y = 0;
         fuzz_densities = 0;
         ASSERT_TRUE(rice_quantiles(&c.p, 1, c.nu, c.sigma, &y));
@@ -166,7 +166,7 @@ TEST(RiceCost, BatchWalksOnce) {
             EXPECT_EQ(y, single);
     }
     // The fixture's third level does take the exact walk.
-    EXPECT_GT(densities_for(on_sum, 0, 1000, RICE_WALK_DEFAULT), 60000);
+    EXPECT_GT(densities_for(on_sum, 0, 1000, rice_quantile), 60000);
 }
 
 } // namespace

@@ -220,7 +220,7 @@ TEST(RiceQuantiles, ElementByElementFlushToZero) {
             ASSERT_TRUE(rice_quantiles(c.p.data(), n, c.nu, c.sigma, y.data()));
             for (std::size_t k = 0; k < n; k++) {
                 single[k] = rice_quantile(c.p[k], c.nu, c.sigma);
-                exact[k] = rice_quantile_exact(c.p[k], c.nu, c.sigma, RICE_WALK_EXACT);
+                exact[k] = rice_quantile_exact(c.p[k], c.nu, c.sigma);
             }
         }
         for (std::size_t k = 0; k < n; k++) {

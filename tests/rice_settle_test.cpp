@@ -75,7 +75,7 @@ TEST(RiceSettle, CdfMatchesPlainLoop) {
         EXPECT_TRUE(same_value(rice_cdf(c.x, c.nu, c.sigma), want))
             << c.x << " " << c.nu << " " << c.sigma << ": " << rice_cdf(c.x, c.nu, c.sigma)
             << " against " << want;
-        EXPECT_TRUE(same_value(rice_cdf_walk(c.x, c.nu, c.sigma, RICE_WALK_EVERY_POINT), want));
+        EXPECT_TRUE(same_value(rice_cdf_every_point(c.x, c.nu, c.sigma), want));
     }
 }
 
@@ -85,8 +85,8 @@ TEST(RiceSettle, QuantileMatchesFreshCallSearch) {
         const double got = rice_quantile(c.p, c.nu, c.sigma);
         EXPECT_TRUE(same_value(got, want))
             << c.p << " " << c.nu << " " << c.sigma << ": " << got << " against " << want;
-        EXPECT_TRUE(same_value(rice_quantile_walk(c.p, c.nu, c.sigma, RICE_WALK_EVERY_POINT), want));
-        EXPECT_TRUE(same_value(rice_quantile_walk(c.p, c.nu, c.sigma, RICE_WALK_EXACT), want));
+        EXPECT_TRUE(same_value(rice_quantile_every_point(c.p, c.nu, c.sigma), want));
+        EXPECT_TRUE(same_value(rice_quantile_exact(c.p, c.nu, c.sigma), want));
         double y = 0;
         ASSERT_TRUE(rice_quantiles(&c.p, 1, c.nu, c.sigma, &y));
         EXPECT_TRUE(same_value(y, want)) << "rice_quantiles " << c.p << " " << c.nu << " " << c.sigma;

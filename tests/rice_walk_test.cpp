@@ -144,7 +144,7 @@ std::vector<double> edge_levels(double nu, double sigma) {
 TEST(RiceZeroPrefix, QuantileMatchesEveryPointWalk) {
     for (const Params &q : JUMP_PARAMS) {
         for (double p : edge_levels(q.nu, q.sigma)) {
-            const double want = rice_quantile_walk(p, q.nu, q.sigma, RICE_WALK_EVERY_POINT);
+            const double want = rice_quantile_every_point(p, q.nu, q.sigma);
             const double got = rice_quantile(p, q.nu, q.sigma);
             EXPECT_TRUE(same_bits(got, want)) << "p=" << p << " nu=" << q.nu
                                               << " sigma=" << q.sigma << ": " << got
@@ -242,7 +242,7 @@ void expect_upward_like_every_point(double nu, double sigma, const std::vector<d
     ASSERT_TRUE(rice_quantiles_each(ps.data(), 1, &nu, 0, &sigma, 0, ps.size(), each.data()));
     for (std::size_t k = 0; k < ps.size(); k++) {
         const double p = ps[k];
-        const double want = rice_quantile_walk(p, nu, sigma, RICE_WALK_EVERY_POINT);
+        const double want = rice_quantile_every_point(p, nu, sigma);
         EXPECT_TRUE(same_bits(rice_quantile(p, nu, sigma), want))
             << "rice_quantile p=" << p << " nu=" << nu << " sigma=" << sigma << ": "
             << rice_quantile(p, nu, sigma) << " vs " << want;
@@ -268,7 +268,7 @@ TEST(RiceZeroPrefix, RoundingUpWalksEveryPoint) {
             continue;
         host_mode mode(MXCSR_RC_UP);
         for (double at : {std::nextafter(x, 0.0), x, std::nextafter(x, Inf), x + 0.01}) {
-            const double want = rice_cdf_walk(at, q.nu, q.sigma, RICE_WALK_EVERY_POINT);
+            const double want = rice_cdf_every_point(at, q.nu, q.sigma);
             EXPECT_TRUE(same_bits(rice_cdf(at, q.nu, q.sigma), want))
                 << "x=" << at << " nu=" << q.nu << " sigma=" << q.sigma;
         }
@@ -296,7 +296,7 @@ TEST(RiceZeroPrefix, RoundingUpReviewRows) {
 // (long: two walks of 10^8 points).
 TEST(RiceZeroPrefix, RoundingUpWorkBoundFromTheFirstPoint) {
     host_mode mode(MXCSR_RC_UP);
-    EXPECT_TRUE(std::isnan(rice_quantile_walk(0.5, 1000001.5, 1000, RICE_WALK_EVERY_POINT)));
+    EXPECT_TRUE(std::isnan(rice_quantile_every_point(0.5, 1000001.5, 1000)));
     EXPECT_TRUE(std::isnan(rice_quantile(0.5, 1000001.5, 1000)));
 }
 
@@ -328,17 +328,18 @@ TEST(RiceWorkBound, EdgeWithSmallLimit) {
         std::size_t walked = 0;
         while (walked < points.size() && points[walked] < probe)
             walked++;
-        const double exact = rice_quantile_walk(sums[k], nu, sigma, {true, false, UNLIMITED});
+        const double exact = rice_quantile_exact(sums[k], nu, sigma, UNLIMITED);
         for (bool bounded : {false, true}) {
-            const double got = rice_quantile_walk(sums[k], nu, sigma, {true, bounded, L});
+            const double got = bounded ? rice_quantile_walks(sums[k], nu, sigma, L)
+                                     : rice_quantile_exact(sums[k], nu, sigma, L);
             if (walked <= L)
                 EXPECT_TRUE(same_bits(got, exact)) << k << " bounded=" << bounded;
             else
                 EXPECT_TRUE(std::isnan(got)) << k << " bounded=" << bounded;
         }
         // The cumulative below point k walks k points.
-        const double c = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, false, L});
-        const double c_exact = rice_cdf_walk(points[k] + 1e-9, nu, sigma, {true, false, UNLIMITED});
+        const double c = rice_cdf_exact(points[k] + 1e-9, nu, sigma, L);
+        const double c_exact = rice_cdf_exact(points[k] + 1e-9, nu, sigma, UNLIMITED);
         if (k + 1 <= L)
             EXPECT_TRUE(same_bits(c, c_exact)) << k;
         else
@@ -355,14 +356,15 @@ TEST(RiceWorkBound, TinyLimits) {
     for (const Params &q : params)
         for (std::uint64_t limit : {0, 1, 2, 3}) {
             for (double x : {0.015, 0.5, 1.7, 61.55, 62.0, 101.0}) {
-                const double want = rice_cdf_walk(x, q.nu, q.sigma, {false, false, limit});
-                EXPECT_TRUE(same_bits(rice_cdf_walk(x, q.nu, q.sigma, {true, false, limit}), want))
+                const double want = rice_cdf_every_point(x, q.nu, q.sigma, limit);
+                EXPECT_TRUE(same_bits(rice_cdf_exact(x, q.nu, q.sigma, limit), want))
                     << x << " " << q.nu << " " << limit;
             }
             for (double p : {1e-300, 1e-5, 0.5}) {
-                const double want = rice_quantile_walk(p, q.nu, q.sigma, {false, false, limit});
+                const double want = rice_quantile_every_point(p, q.nu, q.sigma, limit);
                 for (bool bounded : {false, true})
-                    EXPECT_TRUE(same_bits(rice_quantile_walk(p, q.nu, q.sigma, {true, bounded, limit}),
+                    EXPECT_TRUE(same_bits(bounded ? rice_quantile_walks(p, q.nu, q.sigma, limit)
+                                                  : rice_quantile_exact(p, q.nu, q.sigma, limit),
                                           want))
                         << p << " " << q.nu << " " << limit << " bounded=" << bounded;
             }
@@ -373,7 +375,7 @@ TEST(RiceWorkBound, TinyLimits) {
 // points out (exact), that of sigma = 8.6e5 1.013e8 points out (NaN).
 TEST(RiceWorkBound, JustInsideAndBeyond) {
     const double inside = rice_quantile(0.5, 0, 8.4e5);
-    EXPECT_TRUE(same_bits(inside, rice_quantile_walk(0.5, 0, 8.4e5, {false, false, UNLIMITED})));
+    EXPECT_TRUE(same_bits(inside, rice_quantile_every_point(0.5, 0, 8.4e5, UNLIMITED)));
     EXPECT_NEAR(inside, 8.4e5 * std::sqrt(2 * std::log(2.0)), 0.1);
     EXPECT_TRUE(std::isnan(rice_quantile(0.5, 0, 8.6e5)));
 }
@@ -394,9 +396,10 @@ TEST(RiceWorkBound, ReachBoundAgreesWithTheWalk) {
             EXPECT_GE(bound, reach) << nu << " " << sigma;
             for (double p : {reach * 0.5, std::nextafter(reach, 0.0), reach,
                              std::nextafter(reach, 1.0), bound, reach * 2}) {
-                const double want = rice_quantile_walk(p, nu, sigma, {false, false, L});
+                const double want = rice_quantile_every_point(p, nu, sigma, L);
                 for (bool bounded : {false, true}) {
-                    const double got = rice_quantile_walk(p, nu, sigma, {true, bounded, L});
+                    const double got = bounded ? rice_quantile_walks(p, nu, sigma, L)
+                                               : rice_quantile_exact(p, nu, sigma, L);
                     EXPECT_TRUE(same_bits(got, want)) << p << " " << nu << " " << sigma
                                                       << " bounded=" << bounded;
                 }
@@ -454,7 +457,7 @@ TEST(RiceExtremeInputs, CumulativeUpToTheStall) {
 // walk where that is affordable, and by their place otherwise.
 TEST(RiceExtremeInputs, AnswersPastALongPrefix) {
     for (double p : {1e-300, 0.5}) {
-        const double want = rice_quantile_walk(p, 1e5, 1, RICE_WALK_EVERY_POINT);
+        const double want = rice_quantile_every_point(p, 1e5, 1);
         EXPECT_TRUE(same_bits(rice_quantile(p, 1e5, 1), want)) << p;
     }
     EXPECT_NEAR(rice_quantile(1e-300, 1e10, 1e9), 0.01, 5e-5);

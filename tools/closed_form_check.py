@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks, in 40-digit arithmetic (mpmath), the constants and the formula
-that the closed form's bound rests on (rice/crossing/rice_closed_form.cpp):
+that the closed form's bound rests on (rice/crossing/closed/rayleigh.cpp):
 
 - the Euler-Maclaurin coefficients B_2m/(2m)! for m = 1, 2, 3 and the
   remainder's |B_8|/8! (twice it bounds |P_8 - B_8|/8!), and the
@@ -14,7 +14,7 @@ that the closed form's bound rests on (rice/crossing/rice_closed_form.cpp):
 - that every term up to T = 30 is normal and every later one below half an
   ulp of 1/2.
 
-and, for the closed form at high SNR (rice/crossing/rice_closed_scaled.cpp),
+and, for the closed form at high SNR (rice/crossing/closed/high_snr.cpp),
 its Gauss-Legendre nodes and weights and the constants of its bound.
 
 Exits 1 if any fails.
@@ -112,11 +112,11 @@ beyond = C * (30 / mp.mpf("0.5")) * mp.exp(-450) * (1 + mp.mpf("1e-12"))
 check(beyond < mp.mpf("2e-194") < mp.mpf(2) ** -55,
       f"terms past T = 30 below 2e-194 < 2^-55 ({mp.nstr(beyond, 4)})")
 
-# ---- the closed form at high SNR (rice/crossing/rice_closed_scaled.cpp) ----
+# ---- the closed form at high SNR (rice/crossing/closed/high_snr.cpp) ----
 
 # The 16-point Gauss-Legendre nodes and weights, as the source spells them.
 src = open(__file__.replace("tools/closed_form_check.py",
-                            "rice/crossing/rice_closed.h")).read()
+                            "rice/crossing/closed/closed.h")).read()
 def hex_list(name):
     body = src.split(f"constexpr double {name}[RICE_GL_HALF] = {{")[1].split("};")[0]
     return [float.fromhex(t.strip()) for t in body.split(",") if t.strip()]
@@ -174,7 +174,7 @@ shift = 24 * mp.mpf("1.075") * mp.mpf("1.0124")
 check(shift * 2 <= 27 * 2 and shift * (24 + 3) <= 27 * 27,
       f"NODE_SHIFT = 27 covers {mp.nstr(shift, 5)} (2u (v + 12 sd) + 3u sd)/u in units of 2 v/sd + 27")
 
-# ---- the closed form between (rice/crossing/rice_closed_middle.cpp) ----
+# ---- the closed form between (rice/crossing/closed/middle.cpp) ----
 
 # rice_pdf's series truncation T(z) over z < 15, as rice_cheap_pdf.cpp
 # bounds it per band (in doubles, as its constexpr code does).

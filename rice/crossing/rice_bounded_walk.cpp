@@ -1,5 +1,5 @@
 /*
- * rice_crossing_bounded(p, nu, sigma, limit)
+ * rice_crossing_bounded(p, q, limit), rice_bounded_domain(q)
  *
  * Method: the quantile depends on the exact running sums S_k only through
  *   the first grid point where S_k >= p.  The bounded walk takes the grid
@@ -65,11 +65,11 @@
  *   above it is NaN in the exact search, and so here.
  *
  * Accuracy: the crossing is the exact walk's, bit for bit
- *   (tests/rice_search_test.cpp, 10^5 random and adversarial p).
+ *   (tests/rice_bounded_walk_test.cpp, 10^5 random and adversarial p).
  */
 #include "crossing/rice_crossing.h"
+#include "crossing/rice_claims.h"
 
-#include "grid/rice_fp_mode.h"
 #include "density/rice_cheap_pdf.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
@@ -129,19 +129,21 @@ struct bounded_walk {
 void bounded_step(bounded_walk *w) { bounded_add(w, rice_cheap_pdf(w->d, w->q)); }
 
 /* Starts the cheap walk as the exact walk starts: past the zero prefix,
- * with exact terms up to the first non-zero one, d0.  False where the
- * exact walk ends first or the walk would leave the cheap density's
- * range. */
-bool bounded_start(bounded_walk *w, double *d0, double nu, double sigma, std::uint64_t limit) {
+ * with exact terms up to the first non-zero one, d0.  False outside the
+ * bounded walk's domain, or where the exact walk ends first or the walk
+ * would leave the cheap density's range.  Every entry point starts so. */
+bool bounded_start(bounded_walk *w, double *d0, const rice_params &pq, std::uint64_t limit) {
+    if (!rice_bounded_domain(pq))
+        return false;
     rice_sum e;
-    rice_sum_start(&e, nu, sigma, limit);
+    rice_sum_start(&e, pq.nu, pq.sigma, limit);
     rice_sum_skip_zeros(&e);
     do {
         *d0 = e.d;
         if (rice_sum_step(&e) || !(e.d < RICE_CHEAP_X_END))
             return false;
     } while (e.s == 0);
-    w->q = rice_cheap_setup(nu, sigma);
+    w->q = rice_cheap_setup(pq.nu, pq.sigma);
     w->d = e.d;
     w->lo = e.s;
     w->hi = e.s;
@@ -180,6 +182,13 @@ double reach_before_walk(double s0, double d0, std::uint64_t limit, const rice_c
     return std::fmin(rising, rice_reach_bound(nu, sigma, limit));
 }
 
+/* Whether every term from the first non-zero one, at d0, on is rice_pdf's
+ * own (z >= 70), where the bounds are the exact sums and the exact walk
+ * gives them itself. */
+bool same_as_exact_from(const bounded_walk &w, double d0) {
+    return (w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME;
+}
+
 /* Past this point every exact term is 0 (see "No answer"). */
 double zero_from(const rice_cheap_params &q) {
     return q.anu + std::sqrt(X_ZERO_Q * q.s2) + X_ZERO_PAD;
@@ -199,21 +208,21 @@ void bounded_block(const bounded_walk &w, rice_cheap_point fs[BLOCK]) {
 
 } // namespace
 
-rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
+bool rice_bounded_domain(const rice_params &q) noexcept { return q.cheap && q.fp_default; }
+
+rice_crossing rice_crossing_bounded(double p, const rice_params &pq,
                                     std::uint64_t limit) noexcept {
-    if (!(p > 0 && p < INFINITY) || !rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
-        return RICE_CROSSING_IS_OUTSIDE;
     bounded_walk w;
     double d0;
-    if (!bounded_start(&w, &d0, nu, sigma, limit))
+    if (!rice_level_positive(p) || !bounded_start(&w, &d0, pq, limit))
         return RICE_CROSSING_IS_OUTSIDE;
 
     double reached = NAN;
     if (w.lo >= p) {
         reached = d0;
-    } else if (reach_before_walk(w.hi, d0, limit, w.q, nu, sigma) < p) {
+    } else if (reach_before_walk(w.hi, d0, limit, w.q, pq.nu, pq.sigma) < p) {
         return RICE_CROSSING_IS_NONE;
-    } else if ((w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME) { /* F3 throughout */
+    } else if (same_as_exact_from(w, d0)) { /* F3 throughout */
         return RICE_CROSSING_IS_OUTSIDE;
     }
     const double x_zero = zero_from(w.q);
@@ -247,20 +256,19 @@ rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
 }
 
 std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, std::size_t m,
-                                         double nu, double sigma, double *y) noexcept {
+                                         const rice_params &pq, double *y) noexcept {
     const std::uint64_t limit = RICE_WALK_MAX;
     bounded_walk w;
     double d0;
-    if (!rice_cheap_domain(nu, sigma) || !rice_fp_mode_default() ||
-        !bounded_start(&w, &d0, nu, sigma, limit))
+    if (!bounded_start(&w, &d0, pq, limit))
         return m; /* the exact walk for all */
 
     /* Levels beyond what the work bound lets the walk gather: NaN, as the
      * single search finds them, before it looks at z. */
-    const double reach = reach_before_walk(w.hi, d0, limit, w.q, nu, sigma);
+    const double reach = reach_before_walk(w.hi, d0, limit, w.q, pq.nu, pq.sigma);
     while (m > 0 && p[order[m - 1]] > reach && !(p[order[m - 1]] <= w.lo))
         y[order[--m]] = NAN;
-    if ((w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME) /* F3 throughout */
+    if (same_as_exact_from(w, d0)) /* F3 throughout */
         return m; /* the exact walk for the rest */
 
     const double x_zero = zero_from(w.q);
@@ -318,13 +326,11 @@ std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, st
     return undecided;
 }
 
-std::size_t rice_bounded_sums(double nu, double sigma, std::size_t n, double *points,
+std::size_t rice_bounded_sums(const rice_params &pq, std::size_t n, double *points,
                               double *lo, double *hi) noexcept {
-    if (!rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
-        return 0;
     bounded_walk w;
     double d0;
-    if (!bounded_start(&w, &d0, nu, sigma, RICE_WALK_MAX) || (w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME)
+    if (!bounded_start(&w, &d0, pq, RICE_WALK_MAX) || same_as_exact_from(w, d0))
         return 0;
     std::size_t k = 0;
     if (n > 0) {
@@ -342,16 +348,14 @@ std::size_t rice_bounded_sums(double nu, double sigma, std::size_t n, double *po
     return k;
 }
 
-std::size_t rice_crossing_bounded_table(double nu, double sigma, double until, std::size_t n,
+std::size_t rice_crossing_bounded_table(const rice_params &pq, double until, std::size_t n,
                                         double *points, double *lo, double *hi,
                                         bool *settled) noexcept {
     *settled = false;
-    if (n == 0 || !rice_cheap_domain(nu, sigma) || !rice_fp_mode_default())
-        return 0;
     bounded_walk w;
     double d0;
-    if (!bounded_start(&w, &d0, nu, sigma, RICE_WALK_MAX) ||
-        (w.q.anu * d0) / w.q.s2 >= RICE_CHEAP_Z_SAME) /* outside, or F3 throughout */
+    if (n == 0 || !bounded_start(&w, &d0, pq, RICE_WALK_MAX) ||
+        same_as_exact_from(w, d0)) /* outside, or F3 throughout */
         return 0;
     points[0] = d0;
     lo[0] = w.lo;

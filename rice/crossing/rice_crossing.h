@@ -22,6 +22,7 @@
 #ifndef TESSARY_RICE_CROSSING_H
 #define TESSARY_RICE_CROSSING_H
 
+#include "crossing/rice_params.h"
 #include "grid/rice_sum.h"
 
 #include <cmath>
@@ -46,47 +47,46 @@ constexpr rice_crossing RICE_CROSSING_IS_OUTSIDE = {RICE_CROSSING_UNDECIDED, NAN
 constexpr rice_crossing RICE_CROSSING_IS_UNDECIDED = {RICE_CROSSING_UNDECIDED, NAN, NAN, false};
 constexpr rice_crossing RICE_CROSSING_IS_NONE = {RICE_CROSSING_NONE, NAN, NAN, false};
 
-/* The walk's options, for the tests and the benchmarks; the public
- * functions take RICE_WALK_DEFAULT (search/rice_search.h). */
-struct rice_walk_options {
-    bool shortcuts;      /* skip the zero prefix; give up at once where no
-                            sum within the work bound can reach p */
-    bool bounded;        /* try the bounded walk first (the cumulative is
-                            always the exact walk) */
-    std::uint64_t limit; /* grid points a walk may evaluate from the first
-                            non-zero term */
-    bool closed;         /* with `bounded`, try the closed forms first (they
-                            walk no point, and the limit does not apply to
-                            them); without it, ignored */
-};
+/* ---- the ways: each answers a level p of one parameter pair q, set up
+ * once (rice_params.h); each domain is a function of q alone, defined in
+ * the way's own file, and the cascade's table (search/rice_cascade.cpp)
+ * is the one place that chooses between them. */
 
 /* The exact walk (rice_exact_walk.cpp): rice_pdf at every grid point past
- * the zero prefix; opt.bounded is ignored.  Never undecided. */
-rice_crossing rice_crossing_exact(double p, double nu, double sigma,
-                                  rice_walk_options opt) noexcept;
+ * the zero prefix, at most `limit` points from the first non-zero term;
+ * a level no sum within that can reach is given up at once.  Never
+ * undecided. */
+rice_crossing rice_crossing_exact(double p, const rice_params &q, std::uint64_t limit) noexcept;
+
+/* The plain loop the other ways must match, for the tests: the exact walk
+ * over every grid point from the first, without its shortcuts. */
+rice_crossing rice_crossing_every_point(double p, const rice_params &q,
+                                        std::uint64_t limit) noexcept;
 
 /* The bounded walk (rice_bounded_walk.cpp): a cheap density with proved
- * bounds on the exact sums.  Undecided, outside, where the host's
- * floating-point mode is not the IEEE default (rice_fp_mode.h); so are
- * rice_crossing_bounded_levels (all m left to the exact walk) and
- * rice_bounded_sums (0 sums) then. */
-rice_crossing rice_crossing_bounded(double p, double nu, double sigma,
+ * bounds on the exact sums.  Its domain: the cheap density's, in the
+ * IEEE default floating-point mode (rice_fp_mode.h). */
+bool rice_bounded_domain(const rice_params &q) noexcept;
+rice_crossing rice_crossing_bounded(double p, const rice_params &q,
                                     std::uint64_t limit) noexcept;
 
-/* The closed form (rice_closed_form.cpp): for nu = 0, the sum from its
+/* The closed form for nu = 0 (closed/rayleigh.cpp): the sum from its
  * closed form and a proved bound, without walking. */
-rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept;
+bool rice_closed_rayleigh_domain(const rice_params &q) noexcept;
+rice_crossing rice_closed_rayleigh(double p, const rice_params &q) noexcept;
 
-/* The closed form at high SNR (rice_closed_scaled.cpp): for |nu| >= 39
+/* The closed form at high SNR (closed/high_snr.cpp): for |nu| >= 39
  * sigma, Euler-Maclaurin on each binade's stretch of the grid and
  * Gauss-Legendre for the integral, with a proved bound, without walking. */
-rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma) noexcept;
+bool rice_closed_high_snr_domain(const rice_params &q) noexcept;
+rice_crossing rice_closed_high_snr(double p, const rice_params &q) noexcept;
 
-/* The closed form between them (rice_closed_middle.cpp): for 0 < |nu| <
+/* The closed form between them (closed/middle.cpp): for 0 < |nu| <
  * 39 sigma and sigma >= 1/2, the midpoint rule's Euler-Maclaurin
  * expansion on the grid's cells and Gauss-Legendre for the integral, with
  * a proved bound, without walking. */
-rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noexcept;
+bool rice_closed_middle_domain(const rice_params &q) noexcept;
+rice_crossing rice_closed_middle(double p, const rice_params &q) noexcept;
 
 /* The bounded walk for many levels, rice_quantiles' way for long walks:
  * the positive finite levels p[order[0..m)], sorted increasing, met by
@@ -96,25 +96,18 @@ rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noe
  * the parameters lie outside its domain, less the levels it proves out of
  * reach there (NaN). */
 std::size_t rice_crossing_bounded_levels(const double *p, std::size_t *order, std::size_t m,
-                                         double nu, double sigma, double *y) noexcept;
+                                         const rice_params &q, double *y) noexcept;
 
 /* The bounded walk's sums as a table, rice_quantiles' way for many levels
  * of a walk the table holds: from the first non-zero term d_1 on, the rows
  * (d_k, L_k, U_k) with L_k <= S_k <= U_k, until the first row with
  * U_k >= until, n rows, or the first row past the point from which every
  * exact term is 0 (*settled: no sum, however far, exceeds that row's U_k).
- * Returns how many rows it gave: 0 where the parameters or the host's
- * floating-point mode lie outside the bounded walk's domain.  The level p is decided at row j, the first with
- * U_j >= p, where L_j >= p, as the bounded walk decides it. */
-std::size_t rice_crossing_bounded_table(double nu, double sigma, double until, std::size_t n,
+ * Returns how many rows it gave: 0 outside the bounded walk's domain.  The
+ * level p is decided at row j, the first with U_j >= p, where L_j >= p, as
+ * the bounded walk decides it. */
+std::size_t rice_crossing_bounded_table(const rice_params &q, double until, std::size_t n,
                                         double *points, double *lo, double *hi,
                                         bool *settled) noexcept;
-
-/* The bounded walk's sums, for the tests: from its first non-zero term
- * on, up to n grid points, each with the bounds L_k <= S_k <= U_k on the
- * exact sum (equal at the first point, whose sum is exact).  Returns how
- * many it gave: 0 where the parameters lie outside its domain. */
-std::size_t rice_bounded_sums(double nu, double sigma, std::size_t n, double *points,
-                              double *lo, double *hi) noexcept;
 
 #endif

@@ -1,5 +1,5 @@
 /*
- * rice_crossing_exact(p, nu, sigma, opt)
+ * rice_crossing_exact(p, q, limit), rice_crossing_every_point(p, q, limit)
  *
  * Method: the exact running sum, rice_pdf at every grid point from the
  *   end of the zero prefix (rice_sum.h), walked as the outward scan walks
@@ -18,6 +18,10 @@
  *   p > 0 and no sum within the work bound can reach it (rice_reach.cpp,
  *     for a walk whose first term is non-zero)  -> no answer, at once
  *
+ *   rice_crossing_every_point is the same walk without the two shortcuts
+ *   (the zero prefix and the reach bound): the plain loop, the reference
+ *   the tests hold every other way to.
+ *
  * Accuracy: always decides; the crossing is the plain loop's, bit for bit
  *   (tests/rice_quantile_test.cpp, tests/rice_walk_test.cpp).
  *
@@ -32,8 +36,9 @@
 
 #include <cmath>
 
-rice_crossing rice_crossing_exact(double p, double nu, double sigma,
-                                  rice_walk_options opt) noexcept {
+namespace {
+
+rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool shortcuts) {
     if (!(p < INFINITY)) /* NaN or +inf: no sum ever reaches it */
         return RICE_CROSSING_IS_NONE;
 
@@ -41,11 +46,11 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
      * the sum is >= p, is not below x.  p <= 0 is reached before the first
      * point. */
     rice_sum w;
-    rice_sum_start(&w, nu, sigma, opt.limit);
+    rice_sum_start(&w, q.nu, q.sigma, limit);
     double reached = (0.0 >= p) ? -INFINITY : NAN;
     bool final = false;
     double hi = RICE_SCAN_FIRST;
-    if (p > 0 && opt.shortcuts) {
+    if (p > 0 && shortcuts) {
         /* Every probe at or below the walk's new start sees the sum +0 < p
          * and moves on: the scan resumes at the first probe past it. */
         rice_sum_skip_zeros(&w);
@@ -56,7 +61,7 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
             final = rice_sum_step(&w);
             if (w.s >= p)
                 reached = RICE_GRID_FIRST;
-            else if (!final && w.s > 0 && rice_reach_bound(nu, sigma, opt.limit) < p)
+            else if (!final && w.s > 0 && rice_reach_bound(q.nu, q.sigma, limit) < p)
                 return RICE_CROSSING_IS_NONE; /* out of reach within the work bound */
         }
     }
@@ -76,4 +81,15 @@ rice_crossing rice_crossing_exact(double p, double nu, double sigma,
         hi = hi + RICE_SCAN_STEP;
     }
     return {RICE_CROSSING_DECIDED, reached, hi, false};
+}
+
+} // namespace
+
+rice_crossing rice_crossing_exact(double p, const rice_params &q, std::uint64_t limit) noexcept {
+    return walk(p, q, limit, true);
+}
+
+rice_crossing rice_crossing_every_point(double p, const rice_params &q,
+                                        std::uint64_t limit) noexcept {
+    return walk(p, q, limit, false);
 }

@@ -33,14 +33,16 @@
 
 #include <cmath>
 
-double rice_cdf_walk(double x, double nu, double sigma, rice_walk_options opt) noexcept {
+namespace {
+
+double cdf_walk(double x, double nu, double sigma, std::uint64_t limit, bool shortcuts) {
     if (std::isnan(x))
         return NAN;
     if (x <= RICE_GRID_FIRST)
         return 0.0;
     rice_sum w;
-    rice_sum_start(&w, nu, sigma, opt.limit);
-    if (opt.shortcuts) {
+    rice_sum_start(&w, nu, sigma, limit);
+    if (shortcuts) {
         rice_sum_skip_zeros(&w);
         if (!(w.d < x)) /* every point below x has a zero term */
             return w.s;
@@ -50,6 +52,16 @@ double rice_cdf_walk(double x, double nu, double sigma, rice_walk_options opt) n
     return w.s;
 }
 
+} // namespace
+
+double rice_cdf_exact(double x, double nu, double sigma, std::uint64_t limit) noexcept {
+    return cdf_walk(x, nu, sigma, limit, true);
+}
+
+double rice_cdf_every_point(double x, double nu, double sigma, std::uint64_t limit) noexcept {
+    return cdf_walk(x, nu, sigma, limit, false);
+}
+
 double rice_cdf(double x, double nu, double sigma) noexcept {
-    return rice_cdf_walk(x, nu, sigma, RICE_WALK_DEFAULT);
+    return rice_cdf_exact(x, nu, sigma, RICE_WALK_MAX);
 }

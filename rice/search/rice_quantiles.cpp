@@ -4,18 +4,14 @@
  * Method: every rice_quantile(p, nu, sigma) for positive finite p is
  *   decided by the exact walk's running sums alone: the first grid point
  *   d_k where S_k >= p, the scan's first probe past it, hi_k, and the
- *   bisection of [hi_k - 0.2, hi_k].  For nu = 0 and fewer levels than
- *   the walk's points / 50, or |nu| >= 39 sigma and fewer than its points
- *   / 300, or 0 < |nu| < 39 sigma with sigma >= 1/2 and fewer than the
- *   walk's points / 300, each level by the closed form
- *   (crossing/rice_closed_form.cpp, rice_closed_scaled.cpp,
- *   rice_closed_middle.cpp), where it decides them all.  Where a closed
- *   form may decide answers past the walks' work bound (nu != 0, sigma >=
- *   1/2, more than RICE_WALK_MAX grid points between where the terms
- *   leave 0 and |nu| + 12 sigma), each level first by the closed forms as
- *   rice_quantile tries them (the one walk would stop at the bound where
- *   a closed form answers), and the levels they leave by the walks below,
- *   as one batch.  Else,
+ *   bisection of [hi_k - 0.2, hi_k].  How the levels are met is the
+ *   cascade's choice (search/rice_cascade.cpp, rice_cascade_many): where
+ *   few enough levels make one closed form each cheaper than the walk,
+ *   each level by that closed form, where it decides them all.  Where a
+ *   closed form may decide answers past the walks' work bound, each level
+ *   first by the closed forms as rice_quantile tries them (the one walk
+ *   would stop at the bound where a closed form answers), and the levels
+ *   they leave by the walks below, as one batch.  Else,
  *   for parameters in the bounded walk's domain, one table of its sums
  *   L_k <= S_k <= U_k, walked up to the largest level (at most
  *   TABLE_POINTS rows): each level is decided at the first row whose U_k
@@ -66,12 +62,12 @@
  */
 #include "rice.h"
 
-#include "crossing/rice_closed.h"
 #include "crossing/rice_crossing.h"
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
 #include "grid/rice_sum.h"
 #include "search/rice_alloc.h"
+#include "search/rice_cascade.h"
 #include "search/rice_search.h"
 
 #include <algorithm>
@@ -96,8 +92,8 @@ struct sweep {
     bool final;
 };
 
-void sweep_start(sweep *s, double nu, double sigma) {
-    rice_sum_start(&s->w, nu, sigma);
+void sweep_start(sweep *s, const rice_params &q) {
+    rice_sum_start(&s->w, q.nu, q.sigma);
     rice_sum_skip_zeros(&s->w);
     s->final = false;
 }
@@ -122,8 +118,8 @@ double result_at(double d, double stop) {
 
 /* The positive finite levels of p[0..n), `positive` of them; the others
  * are left alone.  False where the memory is refused. */
-bool positive_levels(const double *p, std::size_t n, std::size_t positive, double nu,
-                     double sigma, double *y) {
+bool positive_levels(const double *p, std::size_t n, std::size_t positive,
+                     const rice_params &q, double *y) {
     double *sums = static_cast<double *>(rice_scratch_alloc(2 * TABLE_POINTS * sizeof(double)));
     if (!sums)
         return false;
@@ -131,7 +127,7 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
 
     /* The walk, into the table while it fits. */
     sweep s;
-    sweep_start(&s, nu, sigma);
+    sweep_start(&s, q);
     std::size_t rows = 0;
     double stop = INFINITY;
     double *points = results; /* the points, until the results replace them */
@@ -149,7 +145,7 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
         for (std::size_t k = 0; k < rows; k++)
             results[k] = result_at(points[k], stop);
         for (std::size_t k = 0; k < n; k++) {
-            if (!(p[k] > 0 && p[k] < INFINITY))
+            if (!rice_level_positive(p[k]))
                 continue;
             const double *at = std::lower_bound(sums, sums + rows, p[k]);
             y[k] = (at == sums + rows) ? NAN : results[at - sums];
@@ -171,14 +167,14 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive, doubl
     }
     std::size_t m = 0;
     for (std::size_t k = 0; k < n; k++)
-        if (p[k] > 0 && p[k] < INFINITY)
+        if (rice_level_positive(p[k]))
             order[m++] = k;
     std::sort(order, order + m, [p](std::size_t a, std::size_t b) { return p[a] < p[b]; });
-    m = rice_crossing_bounded_levels(p, order, m, nu, sigma, y); /* what it left undecided */
+    m = rice_crossing_bounded_levels(p, order, m, q, y); /* what it left undecided */
     /* The single search's bound where the walk's first term, at the grid's
      * first point, is non-zero (no sum in the table is final). */
     const double reach = (points[0] == RICE_GRID_FIRST && sums[0] > 0)
-                             ? rice_reach_bound(nu, sigma, s.w.limit)
+                             ? rice_reach_bound(q.nu, q.sigma, s.w.limit)
                              : INFINITY;
     while (m > 0 && p[order[m - 1]] > reach && p[order[m - 1]] > sums[0])
         y[order[--m]] = NAN; /* out of reach within the work bound */
@@ -222,11 +218,11 @@ enum table_outcome { TABLE_DONE, TABLE_NOT_DONE, TABLE_NO_MEMORY };
  * answer's probe lies within the work bound, and inside the bounded walk's
  * domain no density is NaN.  Where any level is left undecided
  * (TABLE_NOT_DONE) the exact walk gives them all. */
-table_outcome bounded_table_levels(const double *p, std::size_t n, double nu, double sigma,
+table_outcome bounded_table_levels(const double *p, std::size_t n, const rice_params &q,
                                    double *y) {
     double top = 0;
     for (std::size_t k = 0; k < n; k++)
-        if (p[k] > top && p[k] < INFINITY)
+        if (rice_level_positive(p[k]) && p[k] > top)
             top = p[k];
     double *points =
         static_cast<double *>(rice_scratch_alloc(4 * TABLE_POINTS * sizeof(double)));
@@ -235,7 +231,7 @@ table_outcome bounded_table_levels(const double *p, std::size_t n, double nu, do
     double *lo = points + TABLE_POINTS, *hi = lo + TABLE_POINTS, *results = hi + TABLE_POINTS;
     bool settled;
     const std::size_t rows =
-        rice_crossing_bounded_table(nu, sigma, top, TABLE_POINTS, points, lo, hi, &settled);
+        rice_crossing_bounded_table(q, top, TABLE_POINTS, points, lo, hi, &settled);
     /* The row deciding q; NONE for NaN, UNDECIDED for the exact walk. */
     const std::ptrdiff_t NONE = -1, UNDECIDED = -2;
     auto row_of = [&](double q) -> std::ptrdiff_t {
@@ -272,7 +268,7 @@ table_outcome bounded_table_levels(const double *p, std::size_t n, double nu, do
     bool all = rows > 0;
     for (int pass = (y == p) ? 0 : 1; pass < 2 && all; pass++) {
         for (std::size_t k = 0; k < n && all; k++) {
-            if (!(p[k] > 0 && p[k] < INFINITY))
+            if (!rice_level_positive(p[k]))
                 continue;
             const std::ptrdiff_t j = row_of(p[k]);
             if (j == UNDECIDED)
@@ -285,52 +281,18 @@ table_outcome bounded_table_levels(const double *p, std::size_t n, double nu, do
     return all ? TABLE_DONE : TABLE_NOT_DONE;
 }
 
-/* Grid points of the walk per unit of |sigma|: for nu = 0 the Rayleigh
- * sum settles near 8.6 sigma; at high SNR the terms are non-zero from
- * about |nu| - 38.6 sigma to |nu| + 8 sigma. */
-constexpr double WALK_POINTS_PER_SIGMA = 860;
-constexpr double WALK_POINTS_PER_SIGMA_SCALED = 4660;
-/* One level by the closed form costs about as much as this many points of
- * the walk: for nu = 0, and at high SNR (its Gauss-Legendre panels of
- * scaled densities, against the walk's one scaled density a point). */
-constexpr double CLOSED_LEVEL_POINTS = 50;
-constexpr double CLOSED_SCALED_LEVEL_POINTS = 300;
-/* Between the closed forms of nu = 0 and high SNR (their domains in
- * crossing/rice_closed.h) the walk's terms are non-zero from the first
- * grid point, and the sum settles near |nu| + 8 sigma: 100 points per
- * unit of each. */
-constexpr double WALK_POINTS_PER_UNIT = 100;
-constexpr double WALK_SETTLES_SIGMAS = 8;
-/* One level by the closed form between them costs about as much as this
- * many points of the walk (about 25 panels of cheap densities). */
-constexpr double CLOSED_MIDDLE_LEVEL_POINTS = 300;
-
-/* Every positive finite level by a closed form, each as rice_quantile
- * finds it, where there are few enough of them that this is cheaper than
- * the one walk.  False where it does not apply or some level is left
- * undecided: then the walk gives every positive level, and whatever was
- * written here is written again.  In place, every level is first checked
- * to be decided, so that p stays whole until nothing can fail. */
-bool closed_levels(const double *p, std::size_t n, std::size_t positive, double nu, double sigma,
-                   double *y) {
-    const double levels = static_cast<double>(positive), sd = std::fabs(sigma);
-    const bool rayleigh = nu == 0 && levels * CLOSED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA;
-    const bool scaled = std::fabs(nu) >= RICE_CLOSED_SNR * sd &&
-                        levels * CLOSED_SCALED_LEVEL_POINTS < sd * WALK_POINTS_PER_SIGMA_SCALED;
-    const bool middle = nu != 0 && std::fabs(nu) < RICE_CLOSED_SNR * sd &&
-                        sd * sd >= RICE_CLOSED_MIDDLE_S2_MIN &&
-                        levels * CLOSED_MIDDLE_LEVEL_POINTS <
-                            (std::fabs(nu) + WALK_SETTLES_SIGMAS * sd) * WALK_POINTS_PER_UNIT;
-    if (!rayleigh && !scaled && !middle)
-        return false;
+/* Every positive finite level by the closed form of row `t`, each as
+ * rice_quantile finds it.  False where some level is left undecided: then
+ * the walk gives every positive level, and whatever was written here is
+ * written again.  In place, every level is first checked to be decided,
+ * so that p stays whole until nothing can fail. */
+bool tier_levels(const double *p, std::size_t n, const rice_tier &t, const rice_params &q,
+                 double *y) {
     for (int pass = (y == p) ? 0 : 1; pass < 2; pass++) {
         for (std::size_t k = 0; k < n; k++) {
-            if (!(p[k] > 0 && p[k] < INFINITY))
+            if (!rice_level_positive(p[k]))
                 continue;
-            const rice_crossing c =
-                rayleigh ? rice_crossing_closed(p[k], nu, sigma)
-                : scaled ? rice_crossing_closed_scaled(p[k], nu, sigma)
-                         : rice_crossing_closed_middle(p[k], nu, sigma);
+            const rice_crossing c = t.cross(p[k], q, RICE_WALK_MAX);
             if (c.kind == RICE_CROSSING_UNDECIDED)
                 return false;
             if (pass == 1)
@@ -340,27 +302,6 @@ bool closed_levels(const double *p, std::size_t n, std::size_t positive, double 
     return true;
 }
 
-/* Grid steps are at least this below 2^40 (0.01 rounded to an ulp of at
- * most 2^-12), and the scan's probe lies at most this many points past the
- * answer. */
-constexpr double GRID_STEP_MIN = 0.0098;
-constexpr double PROBE_POINTS = 21;
-
-/* Whether a closed form may decide an answer past the walks' work bound,
- * which counts from the first non-zero term: nu != 0 and sigma >= 1/2
- * (where the closed forms of high SNR and between apply), with more than
- * RICE_WALK_MAX grid points from max(0, |nu| - 38.7 sigma) to |nu| + 12
- * sigma, the end of their span.  Elsewhere every answer they decide lies
- * within the bound, where the one walk finds the same; nu = 0's closed
- * form stops at 10^7 points. */
-bool closed_past_work_bound(double nu, double sigma) {
-    const double sd = std::fabs(sigma);
-    const double span = std::fmin(std::fabs(nu), RICE_CLOSED_ZERO_SIGMAS * sd) +
-                        RICE_CLOSED_SPAN_SIGMAS * sd;
-    return nu != 0 && sd * sd >= RICE_CLOSED_MIDDLE_S2_MIN &&
-           !(span / GRID_STEP_MIN + PROBE_POINTS < static_cast<double>(RICE_WALK_MAX));
-}
-
 } // namespace
 
 namespace {
@@ -368,11 +309,11 @@ namespace {
 /* The walks for the positive finite levels of p (their count `positive`),
  * as rice_quantile's walks find them: the bounded walk's table, then the
  * one exact walk. */
-bool walk_levels(const double *p, std::size_t n, std::size_t positive, double nu, double sigma,
+bool walk_levels(const double *p, std::size_t n, std::size_t positive, const rice_params &q,
                  double *y) {
-    const table_outcome t = bounded_table_levels(p, n, nu, sigma, y);
+    const table_outcome t = bounded_table_levels(p, n, q, y);
     return t != TABLE_NO_MEMORY &&
-           (t != TABLE_NOT_DONE || positive_levels(p, n, positive, nu, sigma, y));
+           (t != TABLE_NOT_DONE || positive_levels(p, n, positive, q, y));
 }
 
 /* Where a closed form may answer past the work bound: each positive
@@ -380,8 +321,8 @@ bool walk_levels(const double *p, std::size_t n, std::size_t positive, double nu
  * them, and the levels they leave (copied aside before y is written, so
  * that in place works too) by one batch of the walks, as rice_quantile
  * walks each of them. */
-bool closed_then_walks(const double *p, std::size_t n, std::size_t positive, double nu,
-                       double sigma, double *y) {
+bool closed_then_walks(const double *p, std::size_t n, std::size_t positive,
+                       const rice_params &q, double *y) {
     double *rest = static_cast<double *>(rice_scratch_alloc(positive * sizeof *rest));
     std::size_t *where =
         static_cast<std::size_t *>(rice_scratch_alloc(positive * sizeof *where));
@@ -392,9 +333,9 @@ bool closed_then_walks(const double *p, std::size_t n, std::size_t positive, dou
     }
     std::size_t m = 0;
     for (std::size_t k = 0; k < n; k++) {
-        if (!(p[k] > 0 && p[k] < INFINITY))
+        if (!rice_level_positive(p[k]))
             continue;
-        const rice_crossing c = rice_crossing_closed_cascade(p[k], nu, sigma);
+        const rice_crossing c = rice_cascade_closed(p[k], q);
         if (c.kind == RICE_CROSSING_UNDECIDED) {
             rest[m] = p[k];
             where[m++] = k;
@@ -404,7 +345,7 @@ bool closed_then_walks(const double *p, std::size_t n, std::size_t positive, dou
     }
     bool ok = true;
     if (m > 0) {
-        ok = walk_levels(rest, m, m, nu, sigma, rest);
+        ok = walk_levels(rest, m, m, q, rest);
         for (std::size_t j = 0; ok && j < m; j++)
             y[where[j]] = rest[j];
     }
@@ -424,7 +365,7 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
     std::size_t positive = 0;
     bool have_zero = false;
     for (std::size_t k = 0; k < n; k++) {
-        if (p[k] > 0 && p[k] < INFINITY)
+        if (rice_level_positive(p[k]))
             positive++;
         else if (p[k] <= 0)
             have_zero = true;
@@ -432,10 +373,13 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
             y[k] = NAN;
     }
     if (positive > 0) {
-        const bool done = closed_past_work_bound(nu, sigma)
-                              ? closed_then_walks(p, n, positive, nu, sigma, y)
-                              : (closed_levels(p, n, positive, nu, sigma, y) ||
-                                 walk_levels(p, n, positive, nu, sigma, y));
+        const rice_params q = rice_params_of(nu, sigma);
+        const rice_many_choice way = rice_cascade_many(static_cast<double>(positive), q);
+        const bool done =
+            way.way == RICE_MANY_EACH
+                ? closed_then_walks(p, n, positive, q, y)
+                : ((way.way == RICE_MANY_TIER && tier_levels(p, n, *way.tier, q, y)) ||
+                   walk_levels(p, n, positive, q, y));
         if (!done)
             return false;
     }

@@ -74,7 +74,7 @@ void check_levels(double nu, double sigma, const std::vector<double> &ps) {
         return;
     }
     for (std::size_t k = 0; k < ps.size(); k++) {
-        const double want = rice_quantile_walk(ps[k], nu, sigma, RICE_WALK_EVERY_POINT);
+        const double want = rice_quantile_every_point(ps[k], nu, sigma);
         check("rice_quantile", ps[k], nu, sigma, rice_quantile(ps[k], nu, sigma), want);
         check("rice_quantiles", ps[k], nu, sigma, y[k], want);
         check("rice_quantiles_each", ps[k], nu, sigma, each[k], want);
@@ -112,10 +112,10 @@ int main(int argc, char **argv) {
     const double nu1 = -20.402619808248928, sigma1 = 0.36145648715453288;
     check_levels(nu1, sigma1, {0x1p-1074, 1.0966671936269307e-307});
     check("rice_cdf", 0.015, nu1, sigma1, rice_cdf(0.015, nu1, sigma1),
-          rice_cdf_walk(0.015, nu1, sigma1, RICE_WALK_EVERY_POINT));
+          rice_cdf_every_point(0.015, nu1, sigma1));
     check_levels(1602.3396651911241, 26.898359823592322, {0x1.018f19d2ca051p-1022});
     check("rice_quantile", 0.5, 1000001.5, 1000, rice_quantile(0.5, 1000001.5, 1000),
-          rice_quantile_walk(0.5, 1000001.5, 1000, RICE_WALK_EVERY_POINT));
+          rice_quantile_every_point(0.5, 1000001.5, 1000));
 
     /* Long default-mode prefixes, in the series and the scaled form. */
     const double pairs[][2] = {{100, 1}, {2000, 50}, {40, 1}, {38.7, 1}, {70, 1}, {400, 10}};
@@ -123,7 +123,7 @@ int main(int argc, char **argv) {
         check_levels(q[0], q[1], first_sums(q[0], q[1]));
         for (double x : {q[0] - 30 * q[1], q[0] - 10 * q[1]})
             check("rice_cdf", x, q[0], q[1], rice_cdf(x, q[0], q[1]),
-                  rice_cdf_walk(x, q[0], q[1], RICE_WALK_EVERY_POINT));
+                  rice_cdf_every_point(x, q[0], q[1]));
     }
 
     /* Random high-SNR pairs, deep tail levels. */

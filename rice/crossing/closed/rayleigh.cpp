@@ -1,5 +1,5 @@
 /*
- * rice_crossing_closed(p, nu, sigma)
+ * rice_closed_rayleigh(p, q), rice_closed_rayleigh_domain(q)
  *
  * Method: for nu = 0 the density is the Rayleigh density
  *   g(x) = (x/s2) e^(-x^2/(2 s2)),  s2 = fl(sigma^2),
@@ -114,9 +114,9 @@
  *   against terms of 5.9e-5: almost every level decides.
  */
 #include "crossing/rice_crossing.h"
+#include "crossing/rice_claims.h"
 
-#include "crossing/rice_closed.h"
-#include "grid/rice_fp_mode.h"
+#include "crossing/closed/closed.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 
@@ -189,11 +189,18 @@ rice_closed_sum closed_at(double k, const closed_params &q) {
 
 } // namespace
 
-rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept {
-    const double s2 = sigma * sigma;
-    if (!(nu == 0 && p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX) ||
-        !rice_fp_mode_default())
+bool rice_closed_rayleigh_domain(const rice_params &q) noexcept {
+    return q.nu == 0 && q.s2 >= S2_MIN && q.s2 <= S2_MAX && q.fp_default;
+}
+
+rice_closed_sum rice_closed_rayleigh_sum(std::uint64_t k, const rice_params &q) noexcept {
+    return closed_at(static_cast<double>(k), closed_setup(q.s2));
+}
+
+rice_crossing rice_closed_rayleigh(double p, const rice_params &pq) noexcept {
+    if (!(p > 0 && p < 1) || !rice_closed_rayleigh_domain(pq))
         return RICE_CROSSING_IS_OUTSIDE;
+    const double s2 = pq.s2;
 
     /* The first candidate: the integral's inverse, half a step back for
      * the rule's (c/2) g. */
@@ -208,21 +215,13 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept {
 
     /* Move k until S_k >= p is possible and S_(k-1) >= p is not proved. */
     const closed_params q = closed_setup(s2);
-    rice_closed_sum at = closed_at(k, q), before = closed_at(k - 1, q);
-    for (int i = 0; i < SEARCH_STEPS; i++) {
-        if (rice_closed_below(at, p) && k + 1 <= k_top) {
-            k = k + 1;
-            before = at;
-            at = closed_at(k, q);
-        } else if (rice_closed_reached(before, p) && k - 1 >= 1) {
-            k = k - 1;
-            at = before;
-            before = closed_at(k - 1, q);
-        } else {
-            break;
-        }
-    }
-    if (rice_closed_below(at, p) && top_is_t_max) {
+    const rice_closed_found f = rice_closed_search(
+        p, static_cast<std::int64_t>(k), 1, static_cast<std::int64_t>(k_top), SEARCH_STEPS,
+        [&](std::int64_t j, rice_closed_sum *out) {
+            *out = closed_at(static_cast<double>(j), q);
+            return true;
+        });
+    if (rice_closed_below(f.at, p) && top_is_t_max) {
         /* Past k_top every term is below c g(30 sqrt(s2)) (1 + th) <
          * 2e-194 (g falls past sqrt(s2)), less than half an ulp of a sum
          * of 1/2 or more: no later sum moves, and if none up to k_top
@@ -231,11 +230,11 @@ rice_crossing rice_crossing_closed(double p, double nu, double sigma) noexcept {
         if (rice_closed_below(top, p) && rice_closed_reached(top, SETTLED_FROM))
             return RICE_CROSSING_IS_NONE;
     }
-    if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
+    if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
 
     /* The crossing is the k-th grid point. */
-    const std::uint64_t n = static_cast<std::uint64_t>(k);
+    const std::uint64_t n = static_cast<std::uint64_t>(f.k);
     std::uint64_t steps;
     const double d = rice_grid_advance(RICE_GRID_FIRST, RICE_GRID_STEP, n - 1, &steps);
     if (steps != n - 1)

@@ -1,5 +1,5 @@
 /*
- * rice_crossing_closed_scaled(p, nu, sigma)
+ * rice_closed_high_snr(p, q), rice_closed_high_snr_domain(q)
  *
  * Method: at high SNR (|nu| >= 39 sigma) every non-zero term of the
  *   exact walk is rice_pdf's scaled form, the value in doubles of
@@ -14,7 +14,7 @@
  *   through Cauchy's estimate.  The integral is Gauss-Legendre on panels
  *   no wider than sigma, with the Bernstein-ellipse bound.  The crossing
  *   is decided where A_(k-1) + E_(k-1) < p <= A_k - E_k, as for nu = 0
- *   (rice_closed_form.cpp); no grid point is walked.
+ *   (closed/rayleigh.cpp); no grid point is walked.
  *
  * Special cases (undecided, outside: the next way decides):
  *   a host floating-point mode other than the IEEE default
@@ -27,7 +27,7 @@
  *
  * Notation: u = 2^-53, c = fl(0.01) (first point, step and weight),
  *   sd = sqrt(s2), x_lo = v - 12 sd, x_hi = v + 12 sd, q(x) =
- *   (x - v)^2/(2 s2).  Assumptions as in rice_closed_form.cpp: round to
+ *   (x - v)^2/(2 s2).  Assumptions as in closed/rayleigh.cpp: round to
  *   nearest (checked, grid/rice_fp_mode.cpp), exp within 2^-44
  *   relative where normal and exp(y) = +0 for y <= -746.
  *
@@ -108,7 +108,7 @@
  *    (the margin 1 + 2^-20 covering 1/((1 - r1)(1 - rel)), as r1 <=
  *    2^-21 and the rest is below 1e-12),
  *    formed with positive terms and raised by (1 + 2^-40), and compared
- *    with p with 2^-50 more, as in rice_closed_form.cpp.
+ *    with p with 2^-50 more, as in closed/rayleigh.cpp.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
  *   bit (tests/rice_closed_form_test.cpp, whole walks at high SNR).
@@ -117,9 +117,9 @@
  *   candidates, whatever the number of grid points below the answer.
  */
 #include "crossing/rice_crossing.h"
+#include "crossing/rice_claims.h"
 
-#include "crossing/rice_closed.h"
-#include "grid/rice_fp_mode.h"
+#include "crossing/closed/closed.h"
 #include "density/rice_pdf_scaled.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
@@ -188,11 +188,7 @@ double fprime(double x, double fx, const params &q) {
 
 /* Gauss-Legendre over [a, b], b - a <= sd. */
 double gauss(double a, double b, const params &q) {
-    const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
-    double s = 0;
-    for (int i = 0; i < RICE_GL_HALF; i++)
-        s = s + RICE_GL_W[i] * (f_at(m - hw * RICE_GL_X[i], q) + f_at(m + hw * RICE_GL_X[i], q));
-    return hw * s;
+    return rice_gauss_legendre(a, b, [&q](double x) { return f_at(x, q); });
 }
 
 /* One binade's stretch of the grid: points a + i h for i < n, the first
@@ -289,121 +285,156 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
 
 } // namespace
 
-rice_crossing rice_crossing_closed_scaled(double p, double nu, double sigma) noexcept {
-    const double s2 = sigma * sigma;
-    const double v = std::fabs(nu);
-    if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v * v >= SNR_MIN * SNR_MIN * s2) ||
-        !rice_fp_mode_default())
-        return RICE_CROSSING_IS_OUTSIDE;
-    const double sd = std::sqrt(s2);
-    const params q = {nu, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd};
-    if (!(q.x_hi < X_MAX))
-        return RICE_CROSSING_IS_OUTSIDE;
+bool rice_closed_high_snr_domain(const rice_params &q) noexcept {
+    return q.s2 >= S2_MIN && q.s2 <= S2_MAX && q.anu * q.anu >= SNR_MIN * SNR_MIN * q.s2 &&
+           q.fp_default;
+}
+
+namespace {
+
+/* One pair's closed form, marched to a level: the stretches, and the
+ * panels of the stretch where the closed form first passes the level. */
+struct located {
+    params q;
     stretch st[MAX_STRETCHES];
     int count;
-    if (!stretches_of(q, st, &count))
-        return RICE_CROSSING_IS_OUTSIDE;
+    march w;
+};
+
+enum march_outcome { MARCH_CROSSED, MARCH_UNDECIDED, MARCH_OUTSIDE };
+
+/* Sets up the pair (false: outside). */
+bool locate_setup(located &l, const rice_params &pq) {
+    const double s2 = pq.s2;
+    const double v = pq.anu;
+    const double sd = std::sqrt(s2);
+    l.q = {pq.nu, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd};
+    if (!(l.q.x_hi < X_MAX))
+        return false;
+    if (!stretches_of(l.q, l.st, &l.count))
+        return false;
     std::uint64_t zero_steps = 0;
     const double zero_to = v - ZERO_SIGMAS * sd;
     if (zero_to >= RICE_GRID_FIRST)
         rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
     const std::uint64_t zero_index = (zero_to >= RICE_GRID_FIRST) ? zero_steps + 1 : 0;
+    l.w = {&l.q, nullptr, 0.0, TAIL, 0.0, 0, {}, {}, 0, zero_index};
+    return true;
+}
 
-    /* March the panels until the closed form passes p. */
-    march w = {&q, nullptr, 0.0, TAIL, 0.0, 0, {}, {}, 0, zero_index};
+/* Marches the panels until the closed form passes p: l.w is then on the
+ * stretch where it does, its last panel the one that passes p. */
+march_outcome march_to(located &l, double p) {
+    march &w = l.w;
+    const params &q = l.q;
     const double c = RICE_GRID_STEP;
-    for (int b = 0; b < count; b++) {
-        const stretch &s = st[b];
+    for (int b = 0; b < l.count; b++) {
+        const stretch &s = l.st[b];
         const double last = static_cast<double>(s.m + (s.n - 1) * s.step) * s.ulp;
         w.st = &s;
         w.panels = 0;
         w.bound[0] = s.a;
         w.cum[0] = 0;
-        bool crossed = false;
         while (w.bound[w.panels] < last) {
             if (w.panels == MAX_PANELS)
-                return RICE_CROSSING_IS_UNDECIDED;
+                return MARCH_UNDECIDED;
             const double al = w.bound[w.panels];
-            const double be = std::fmin(al + sd, last);
+            const double be = std::fmin(al + q.sd, last);
             w.cum[w.panels + 1] = w.cum[w.panels] + gauss(al, be, q);
             w.bound[w.panels + 1] = be;
             w.panels++;
             const double fb = f_at(be, q);
             const double rough = w.base + (c / s.h) * w.cum[w.panels] + (c * 0.5) * (s.fa + fb);
-            if (rough >= p) {
-                crossed = true;
-                break;
-            }
+            if (rough >= p)
+                return MARCH_CROSSED;
         }
-        if (!crossed) { /* the whole stretch lies below p */
-            rice_closed_sum end;
-            if (!closed_at(w, last, s.first + s.n - 1, &end))
-                return RICE_CROSSING_IS_UNDECIDED;
-            if (b + 1 == count)
-                return RICE_CROSSING_IS_UNDECIDED; /* p lies past x_hi */
-            /* The next stretch carries this one's sum and its whole bound
-             * (the sums' rounding and the terms' errors are counted again
-             * there, over all points). */
-            w.base = end.a;
-            w.base_abs = end.e;
-            w.panels_before += w.panels;
-            continue;
-        }
-
-        /* The crossing lies in the last panel [al, be]: the candidate is
-         * the grid point where the closed form, interpolated, meets p. */
-        const double al = w.bound[w.panels - 1], be = w.bound[w.panels];
-        /* Grid points of the stretch: x_i = (m + i step) ulp, and the index
-         * of the last one at or below x (a candidate only: the decision
-         * below compares at grid points). */
-        auto point = [&](std::uint64_t i) {
-            return static_cast<double>(s.m + i * s.step) * s.ulp;
-        };
-        auto index_below = [&](double x) {
-            const double i = std::floor((x * (1 / s.ulp) - static_cast<double>(s.m)) /
-                                        static_cast<double>(s.step));
-            return static_cast<std::uint64_t>(std::fmin(std::fmax(i, 0.0),
-                                                         static_cast<double>(s.n - 1)));
-        };
-        const std::uint64_t i_al = index_below(al), i_be = index_below(be);
-        /* Bisect the grid indices of the panel on the closed form. */
-        std::uint64_t lo_i = i_al, hi_i = i_be;
-        while (hi_i - lo_i > 1) {
-            const std::uint64_t mid = lo_i + (hi_i - lo_i) / 2;
-            rice_closed_sum m_sum;
-            if (!closed_at(w, point(mid), s.first + mid, &m_sum))
-                return RICE_CROSSING_IS_UNDECIDED;
-            if (m_sum.a >= p)
-                hi_i = mid;
-            else
-                lo_i = mid;
-        }
-        std::uint64_t i = hi_i;
-        rice_closed_sum at, before;
-        for (int step = 0;; step++) {
-            if (step == SEARCH_STEPS)
-                return RICE_CROSSING_IS_UNDECIDED;
-            if (!closed_at(w, point(i), s.first + i, &at))
-                return RICE_CROSSING_IS_UNDECIDED;
-            if (i > 0) {
-                if (!closed_at(w, point(i - 1), s.first + i - 1, &before))
-                    return RICE_CROSSING_IS_UNDECIDED;
-            } else {
-                before = {w.base, w.base_abs * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
-            }
-            if (rice_closed_below(at, p) && i + 1 < s.n) {
-                i++;
-            } else if (rice_closed_reached(before, p) && i > 0) {
-                i--;
-            } else {
-                break;
-            }
-        }
-        if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
-            return RICE_CROSSING_IS_UNDECIDED;
-        const double d = point(i);
-        const double hi = rice_scan_probe_after(d);
-        return {RICE_CROSSING_DECIDED, d, hi, false};
+        /* The whole stretch lies below p. */
+        rice_closed_sum end;
+        if (!closed_at(w, last, s.first + s.n - 1, &end))
+            return MARCH_UNDECIDED;
+        if (b + 1 == l.count)
+            return MARCH_UNDECIDED; /* p lies past x_hi */
+        /* The next stretch carries this one's sum and its whole bound
+         * (the sums' rounding and the terms' errors are counted again
+         * there, over all points). */
+        w.base = end.a;
+        w.base_abs = end.e;
+        w.panels_before += w.panels;
     }
-    return RICE_CROSSING_IS_UNDECIDED;
+    return MARCH_UNDECIDED;
+}
+
+/* Grid points of the marched stretch: x_i = (m + i step) ulp. */
+double stretch_point(const stretch &s, std::uint64_t i) {
+    return static_cast<double>(s.m + i * s.step) * s.ulp;
+}
+
+/* The closed form at index j of the marched stretch, j = -1 the sum it
+ * carries from the stretches before it. */
+bool stretch_sum(const march &w, std::int64_t j, rice_closed_sum *out) {
+    if (j < 0) {
+        *out = {w.base, w.base_abs * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
+        return true;
+    }
+    const std::uint64_t i = static_cast<std::uint64_t>(j);
+    return closed_at(w, stretch_point(*w.st, i), w.st->first + i, out);
+}
+
+} // namespace
+
+bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k,
+                              rice_closed_sum *out) noexcept {
+    located l;
+    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq) || !locate_setup(l, pq) ||
+        march_to(l, p) != MARCH_CROSSED)
+        return false;
+    const stretch &s = *l.w.st;
+    if (!(k + 1 >= s.first && k < s.first + s.n))
+        return false;
+    return stretch_sum(l.w, static_cast<std::int64_t>(k) - static_cast<std::int64_t>(s.first),
+                       out);
+}
+
+rice_crossing rice_closed_high_snr(double p, const rice_params &pq) noexcept {
+    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq))
+        return RICE_CROSSING_IS_OUTSIDE;
+    located l;
+    if (!locate_setup(l, pq))
+        return RICE_CROSSING_IS_OUTSIDE;
+    if (march_to(l, p) != MARCH_CROSSED)
+        return RICE_CROSSING_IS_UNDECIDED;
+    const march &w = l.w;
+    const stretch &s = *w.st;
+
+    /* The crossing lies in the last panel [al, be]: the candidate is the
+     * grid point where the closed form, interpolated, meets p.  The index
+     * of the last grid point at or below x is a candidate only: the
+     * decision below compares at grid points. */
+    const double al = w.bound[w.panels - 1], be = w.bound[w.panels];
+    auto index_below = [&](double x) {
+        const double i = std::floor((x * (1 / s.ulp) - static_cast<double>(s.m)) /
+                                    static_cast<double>(s.step));
+        return static_cast<std::uint64_t>(
+            std::fmin(std::fmax(i, 0.0), static_cast<double>(s.n - 1)));
+    };
+    /* Bisect the grid indices of the panel on the closed form. */
+    std::uint64_t lo_i = index_below(al), hi_i = index_below(be);
+    while (hi_i - lo_i > 1) {
+        const std::uint64_t mid = lo_i + (hi_i - lo_i) / 2;
+        rice_closed_sum m_sum;
+        if (!closed_at(w, stretch_point(s, mid), s.first + mid, &m_sum))
+            return RICE_CROSSING_IS_UNDECIDED;
+        if (m_sum.a >= p)
+            hi_i = mid;
+        else
+            lo_i = mid;
+    }
+    const rice_closed_found f = rice_closed_search(
+        p, static_cast<std::int64_t>(hi_i), 0, static_cast<std::int64_t>(s.n - 1), SEARCH_STEPS,
+        [&](std::int64_t j, rice_closed_sum *out) { return stretch_sum(w, j, out); });
+    if (!f.decided)
+        return RICE_CROSSING_IS_UNDECIDED;
+    const double d = stretch_point(s, static_cast<std::uint64_t>(f.k));
+    const double hi = rice_scan_probe_after(d);
+    return {RICE_CROSSING_DECIDED, d, hi, false};
 }

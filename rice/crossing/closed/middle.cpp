@@ -1,7 +1,7 @@
 /*
- * rice_crossing_closed_middle(p, nu, sigma)
+ * rice_closed_middle(p, q), rice_closed_middle_domain(q)
  *
- * Method: between nu = 0 and the high SNR of rice_closed_scaled.cpp
+ * Method: between nu = 0 and the high SNR of closed/high_snr.cpp
  *   (0 < |nu| < 39 sigma, sigma >= 1/2) the exact walk's terms switch
  *   from rice_pdf's series to its scaled form, so the model of the sum
  *   is the true density
@@ -33,7 +33,7 @@
  * Notation and assumptions: u = 2^-53, c = fl(0.01) (first point, step
  *   and weight), sd = sqrt(s2), x_top = v + 12 sd <= 51 sd.  Round to
  *   nearest (checked, grid/rice_fp_mode.cpp); exp within 2^-44 relative
- *   where normal, as in rice_closed_form.cpp; rice_cheap_pdf's
+ *   where normal, as in closed/rayleigh.cpp; rice_cheap_pdf's
  *   assumptions on pow (density/rice_cheap_pdf.cpp), which cover glibc
  *   and mingw-w64's x87 pow and exp at 53 and 64 bits.  Every value the
  *   bound forms is normal or an underflow to 0 that only lowers a term
@@ -50,7 +50,7 @@
  *    z moves I0 by at most 2.01u z I1/I0 <= 141u; a = fl(fl(fl(d d) +
  *    fl(nu nu))/(s2 + s2)) within 3.01u, so e^-a within 2^-44 + 3.02u a
  *    <= 2^-44 + 2.6e-13 where normal (a <= 746); d/s2, the two products
- *    and the weight 4u.  In the scaled form (rice_closed_scaled.cpp,
+ *    and the weight 4u.  In the scaled form (closed/high_snr.cpp,
  *    step 2, which holds from z >= 69.3: |z B'/B| <= 0.51 and the
  *    expansion's terms past the first below 1/554 there), 2^-44 + 21u +
  *    4.02u q <= 3.92e-13 with q <= 746, and the expansion itself against
@@ -65,7 +65,7 @@
  *    kept below R1_MAX = 2^-21 (k < 2^32; a longer sum is undecided).
  * 3. The model sum T_k = c sum_{j<=k} g(d_j).  Below 1 (j <= J, J = 99
  *    the points below 1) d_j = j c + e_j, |e_j| <= 0.5001 u c j (j + 1)
- *    (rice_closed_form.cpp, step 3), so replacing d_j by j c costs at
+ *    (closed/rayleigh.cpp, step 3), so replacing d_j by j c costs at
  *    most DRIFT(k) = c G1 0.5001 u c K(K + 1)(K + 2)/3, K = min(k, J),
  *    G1 >= |g'| on [0, 1] (Cauchy, step 5).  Where v - 12 sd > 1 the sum
  *    starts at the first point above x_lo = v - 12 sd instead, and the
@@ -159,7 +159,7 @@
  *    remainders, the edges, the panels' bounds and node shifts, the two
  *    derivative terms' errors and the ends' shifts; formed from positive
  *    terms, raised by (1 + 2^-40) and compared with p with 2^-50 more, as
- *    in rice_closed.h.
+ *    in closed/closed.h.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
  *   bit (tests/rice_closed_form_test.cpp, whole walks between nu = 0 and
@@ -169,10 +169,10 @@
  *   about 60 more for the search, whatever the number of grid points.
  */
 #include "crossing/rice_crossing.h"
+#include "crossing/rice_claims.h"
 
-#include "crossing/rice_closed.h"
+#include "crossing/closed/closed.h"
 #include "density/rice_cheap_pdf.h"
-#include "grid/rice_fp_mode.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 
@@ -183,7 +183,7 @@
 namespace {
 
 constexpr double U = RICE_CLOSED_U;
-/* |nu|/sigma below which this form applies (rice_closed_scaled.cpp from
+/* |nu|/sigma below which this form applies (closed/high_snr.cpp from
  * it on). */
 constexpr double SNR_MAX = RICE_CLOSED_SNR;
 /* s2 from 1/4 on keeps the remainders' (c/sigma)^k small; up to 2^60,
@@ -285,12 +285,7 @@ double g_at(double x, const params &q) { return node_pdf(x, q); }
 
 /* Gauss-Legendre over [a, b], b - a <= sd. */
 double gauss(double a, double b, const params &q) {
-    const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
-    double s = 0;
-    for (int i = 0; i < RICE_GL_HALF; i++)
-        s = s + RICE_GL_W[i] * (node_pdf(m - hw * RICE_GL_X[i], q) +
-                                node_pdf(m + hw * RICE_GL_X[i], q));
-    return hw * s;
+    return rice_gauss_legendre(a, b, [&q](double x) { return node_pdf(x, q); });
 }
 
 /* g'(y) by a central difference, with its error bound (step 7). */
@@ -509,15 +504,24 @@ bool locate(const segment *seg, int count, double y, int *si, std::uint64_t *ii)
 
 } // namespace
 
-rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noexcept {
-    const double s2 = sigma * sigma;
-    const double v = std::fabs(nu);
-    if (!(p > 0 && p < 1 && s2 >= S2_MIN && s2 <= S2_MAX && v > 0 &&
-          v * v < SNR_MAX * SNR_MAX * s2) ||
-        !rice_fp_mode_default() || !rice_cheap_domain(nu, sigma))
-        return RICE_CROSSING_IS_OUTSIDE;
+namespace {
+
+/* One pair's closed form: the segments up to x_top and the march of the
+ * panels, extended as far as a sum is asked for. */
+struct located {
+    params q;
+    segment seg[MAX_SEGMENTS];
+    int count;
+    march w;
+};
+
+/* Sets up the pair, no panel yet (false: outside). */
+bool locate_setup(located &l, const rice_params &pq) {
+    const double s2 = pq.s2;
+    const double v = pq.anu;
     const double sd = std::sqrt(s2);
-    const params q = {v, s2, sd, v + SPAN_SIGMAS * sd, rice_cheap_setup(nu, sigma)};
+    l.q = {v, s2, sd, v + SPAN_SIGMAS * sd, rice_cheap_setup(pq.nu, pq.sigma)};
+    const params &q = l.q;
     const double c = RICE_GRID_STEP;
 
     std::uint64_t steps_below;
@@ -525,19 +529,17 @@ rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noe
     const std::uint64_t j_below = steps_below + 1; /* the points below 1 */
     const double x_lo = v - SPAN_SIGMAS * sd;
     const bool from_one = x_lo <= 1;
-    segment seg[MAX_SEGMENTS];
-    int count;
-    if (!segments_of(q, from_one, x_lo, j_below, seg, &count))
-        return RICE_CROSSING_IS_OUTSIDE;
+    if (!segments_of(q, from_one, x_lo, j_below, l.seg, &l.count))
+        return false;
 
-    march w;
+    march &w = l.w;
     w.q = &q;
-    w.b0 = from_one ? 0.5 * c : seg[0].a - 0.5 * seg[0].h;
+    w.b0 = from_one ? 0.5 * c : l.seg[0].a - 0.5 * l.seg[0].h;
     w.tail = from_one ? 0.0 : TAIL;
     w.j_below = from_one ? j_below : 0;
     w.g1 = from_one ? m_bound(-sd, 1 + sd, sd, q) / sd : 0.0;
     /* b0 = c/2 is exact; a stretch's a - h/2 is rounded */
-    const end_term start = end_term_at(w.b0, seg[0].h, !from_one, q);
+    const end_term start = end_term_at(w.b0, l.seg[0].h, !from_one, q);
     w.start_term = start.value;
     w.start_err = start.err;
     w.panels = 0;
@@ -545,6 +547,48 @@ rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noe
     w.cum[0] = 0;
     w.err[0] = 0;
     w.em[0] = 0;
+    return true;
+}
+
+/* The closed form at grid index k; k = seg[0].first - 1, the sum before
+ * the first summed point, is 0 or the tail's. */
+bool sum_at_index(located &l, std::uint64_t k, rice_closed_sum *out) {
+    if (k + 1 == l.seg[0].first) {
+        *out = {0.0, (l.w.tail + ABS_TINY) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
+        return true;
+    }
+    for (int b = 0; b < l.count; b++) {
+        const segment &s = l.seg[b];
+        if (k >= s.first && k < s.first + s.n)
+            return closed_at(l.w, s, k - s.first, out);
+    }
+    return false;
+}
+
+} // namespace
+
+bool rice_closed_middle_domain(const rice_params &q) noexcept {
+    return q.s2 >= S2_MIN && q.s2 <= S2_MAX && q.anu > 0 &&
+           q.anu * q.anu < SNR_MAX * SNR_MAX * q.s2 && q.fp_default && q.cheap;
+}
+
+bool rice_closed_middle_sum(const rice_params &pq, std::uint64_t k,
+                            rice_closed_sum *out) noexcept {
+    located l;
+    return rice_closed_middle_domain(pq) && locate_setup(l, pq) && sum_at_index(l, k, out);
+}
+
+rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
+    if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq))
+        return RICE_CROSSING_IS_OUTSIDE;
+    located l;
+    if (!locate_setup(l, pq))
+        return RICE_CROSSING_IS_OUTSIDE;
+    const params &q = l.q;
+    march &w = l.w;
+    const segment *seg = l.seg;
+    const int count = l.count;
+    const double c = RICE_GRID_STEP;
 
     /* March the panels until the integral passes p. */
     do {
@@ -576,49 +620,23 @@ rice_crossing rice_crossing_closed_middle(double p, double nu, double sigma) noe
     if (!locate(seg, count, y, &si, &ii))
         return RICE_CROSSING_IS_UNDECIDED;
     /* The candidate and the point before it, moved while the bound proves
-     * the crossing lies elsewhere. */
-    rice_closed_sum at, before;
-    for (int step = 0;; step++) {
-        if (step == SEARCH_STEPS)
-            return RICE_CROSSING_IS_UNDECIDED;
-        const segment &s = seg[si];
-        if (!closed_at(w, s, ii, &at))
-            return RICE_CROSSING_IS_UNDECIDED;
-        bool have_before = true;
-        if (ii > 0)
-            have_before = closed_at(w, s, ii - 1, &before);
-        else if (si > 0)
-            have_before = closed_at(w, seg[si - 1], seg[si - 1].n - 1, &before);
-        else /* the sum before the first summed point: 0, or the tail's */
-            before = {0.0, (w.tail + ABS_TINY) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
-        if (!have_before)
-            return RICE_CROSSING_IS_UNDECIDED;
-        if (rice_closed_below(at, p)) {
-            if (ii + 1 < s.n) {
-                ii++;
-            } else if (si + 1 < count) {
-                si++;
-                ii = 0;
-            } else {
-                return RICE_CROSSING_IS_UNDECIDED;
-            }
-        } else if (rice_closed_reached(before, p) && (ii > 0 || si > 0)) {
-            if (ii > 0) {
-                ii--;
-            } else {
-                si--;
-                ii = seg[si].n - 1;
-            }
-        } else {
-            break;
-        }
-    }
-    if (!(rice_closed_below(before, p) && rice_closed_reached(at, p)))
+     * the crossing lies elsewhere, across the segments. */
+    const segment &last = seg[count - 1];
+    const rice_closed_found f = rice_closed_search(
+        p, static_cast<std::int64_t>(seg[si].first + ii), static_cast<std::int64_t>(seg[0].first),
+        static_cast<std::int64_t>(last.first + last.n - 1), SEARCH_STEPS,
+        [&](std::int64_t k, rice_closed_sum *out) {
+            return sum_at_index(l, static_cast<std::uint64_t>(k), out);
+        });
+    if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
-    const segment &s = seg[si];
-    const std::uint64_t k = s.first + ii;
+    const std::uint64_t k = static_cast<std::uint64_t>(f.k);
+    int b = 0;
+    while (!(k < seg[b].first + seg[b].n))
+        b++;
+    const segment &s = seg[b];
     const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, k - 1, nullptr)
-                                : segment_point(s, ii);
+                                : segment_point(s, k - s.first);
     const double hi = rice_scan_probe_after(d);
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }

@@ -1,0 +1,115 @@
+/*
+ * closed.h - what the closed forms share (internal to the rice library;
+ * closed/rayleigh.cpp for nu = 0, closed/high_snr.cpp at high SNR,
+ * closed/middle.cpp between): the unit roundoff and exp's allowance that
+ * their bounds assume, the margins of the bound E on |S_k - A|, their
+ * domains' constants, the Gauss-Legendre rule of the integrals, the two
+ * decisions and the candidate search that ends each of them.
+ */
+#ifndef TESSARY_RICE_CLOSED_H
+#define TESSARY_RICE_CLOSED_H
+
+#include <cstdint>
+
+/* u = 2^-53, the unit roundoff of round-to-nearest. */
+constexpr double RICE_CLOSED_U = 0x1p-53;
+/* The relative error allowed for exp where its result is normal: glibc's
+ * is within 1 ulp, mingw-w64's x87 exp measured within 1.19 ulp at 53-bit
+ * precision (rice_cheap_pdf.cpp). */
+constexpr double RICE_CLOSED_EXP_ERR = 0x1p-44;
+/* E's relative share is raised by this for 1/((1 - r1)(1 - rest)), the
+ * whole bound by the next for its own roundings (fewer than 40, each u),
+ * and the comparisons with p carry the last: fl(A -+ E') for
+ * E' = E + 2^-50 lies beyond A -+ E, as A -+ E' <= 1.02 rounds by at most
+ * 1.2e-16 < 2^-50. */
+constexpr double RICE_CLOSED_REL_MARGIN = 1 + 0x1p-20;
+constexpr double RICE_CLOSED_ROUNDING = 1 + 0x1p-40;
+constexpr double RICE_CLOSED_COMPARE = 0x1p-50;
+
+/* The closed forms' domains: |nu| = 39 sigma parts the one at high SNR
+ * (from it on: every non-zero term is rice_pdf's scaled form) from the one
+ * between (below it); the span they model, |nu| -+ 12 sigma; and where
+ * every term is 0, at or below |nu| - 38.7 sigma (exp(-q) = +0 for
+ * q >= 38.7^2/2 = 748.8). */
+constexpr double RICE_CLOSED_SNR = 39;
+constexpr double RICE_CLOSED_SPAN_SIGMAS = 12;
+constexpr double RICE_CLOSED_ZERO_SIGMAS = 38.7;
+/* sigma^2 from which the one between applies (1 at high SNR). */
+constexpr double RICE_CLOSED_MIDDLE_S2_MIN = 0.25;
+
+/* Nodes and weights of 16-point Gauss-Legendre on [-1, 1], the positive
+ * half (tools/closed_form_check.py checks them against mpmath). */
+inline constexpr int RICE_GL_HALF = 8;
+inline constexpr double RICE_GL_X[RICE_GL_HALF] = {
+    0x1.852bd6676a9f9p-4, 0x1.205cae642337cp-2, 0x1.d50259a43a772p-2, 0x1.3c5a466d5e8b8p-1,
+    0x1.82c45dda4726bp-1, 0x1.bb3403514e483p-1, 0x1.e39f56616f9b0p-1, 0x1.fa92c264d787ep-1};
+inline constexpr double RICE_GL_W[RICE_GL_HALF] = {
+    0x1.83feae80e4dfcp-3, 0x1.75f8c77e0c00fp-3, 0x1.5a6ebbb5a75fcp-3, 0x1.325f61bca3cbfp-3,
+    0x1.fe7af2bad386ap-4, 0x1.85c4ee79cc258p-4, 0x1.fdfb1a2c1265dp-5, 0x1.bcddab4b7c211p-6};
+
+/* The closed form A of a sum S_k and its bound e >= |S_k - A|, the
+ * comparison's margin included. */
+struct rice_closed_sum {
+    double a, e;
+};
+
+/* S_k < p is proved. */
+inline bool rice_closed_below(const rice_closed_sum &s, double p) { return s.a + s.e < p; }
+/* S_k >= p is proved. */
+inline bool rice_closed_reached(const rice_closed_sum &s, double p) { return s.a - s.e >= p; }
+
+/* 16-point Gauss-Legendre of f over [a, b]: each closed form's panels, of
+ * width at most sigma, with its own integrand and its own bound on the
+ * rule's error (the Bernstein ellipse, derived in its file). */
+template <class F> double rice_gauss_legendre(double a, double b, F f) {
+    const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
+    double s = 0;
+    for (int i = 0; i < RICE_GL_HALF; i++)
+        s = s + RICE_GL_W[i] * (f(m - hw * RICE_GL_X[i]) + f(m + hw * RICE_GL_X[i]));
+    return hw * s;
+}
+
+/* Where the candidate search stopped: the index k, the closed form there
+ * (`at`) and at k - 1 (`before`), and whether S_(k-1) < p <= S_k is
+ * proved, so that the crossing is the k-th point. */
+struct rice_closed_found {
+    bool decided;
+    bool bounded; /* every closed form asked for had a bound */
+    std::int64_t k;
+    rice_closed_sum at, before;
+};
+
+/* The candidate search every closed form ends with: from the guess k, in
+ * [k_min, k_max], k moves up while S_k < p is proved and down while
+ * S_(k-1) >= p is proved, at most `steps` moves, each a grid point.
+ * sum_at(j, &s) gives the closed form at index j, k_min - 1 <= j <= k_max,
+ * or false where it has none (then nothing is decided).  The crossing is
+ * the first k with S_k >= p, and the bound proves it only where
+ * before.a + before.e < p <= at.a - at.e. */
+template <class SumAt>
+rice_closed_found rice_closed_search(double p, std::int64_t k, std::int64_t k_min,
+                                     std::int64_t k_max, int steps, SumAt sum_at) {
+    rice_closed_found r = {false, false, k, {}, {}};
+    if (!sum_at(k, &r.at) || !sum_at(k - 1, &r.before))
+        return r;
+    for (int i = 0; i < steps; i++) {
+        if (rice_closed_below(r.at, p) && r.k < k_max) {
+            r.k++;
+            r.before = r.at;
+            if (!sum_at(r.k, &r.at))
+                return r;
+        } else if (rice_closed_reached(r.before, p) && r.k > k_min) {
+            r.k--;
+            r.at = r.before;
+            if (!sum_at(r.k - 1, &r.before))
+                return r;
+        } else {
+            break;
+        }
+    }
+    r.bounded = true;
+    r.decided = rice_closed_below(r.before, p) && rice_closed_reached(r.at, p);
+    return r;
+}
+
+#endif

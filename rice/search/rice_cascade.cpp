@@ -1,0 +1,192 @@
+/*
+ * The cascade's table: every way that answers a level, its domain, what
+ * it costs, and whether it may answer past the walks' work bound; the
+ * choices of rice_quantile (one level), rice_quantiles (many levels of one
+ * pair) and, through it, rice_quantiles_each are taken here and nowhere
+ * else.  A new way is one file of crossing/ and one row below.
+ *
+ * Costs are counted in grid points of the bounded walk (one cheap density
+ * and two additions each), as measured on the benchmarks:
+ *   walk to x        about 100 x points from where the terms leave 0
+ *   nu = 0           one level under a microsecond, whatever sigma:
+ *                    about 50 points (CLOSED_RAYLEIGH_LEVEL)
+ *   high SNR         16 nodes a panel of sigma over |nu| -+ 12 sigma, each
+ *                    a scaled density: about 300 points (CLOSED_LEVEL)
+ *   between          the same panels of cheap densities from
+ *                    max(0, |nu| - 12 sigma) to the answer, each node
+ *                    about 1.25 points, plus about 75 for the search
+ * The closed forms of nu = 0 and of high SNR are tried for every level:
+ * their cost is below the walk's wherever the walk is more than a few
+ * hundred points, which it is for almost every level of their domains.
+ * The one between is tried where its cost, for a rough guess of the
+ * answer, is below the walk's: so short walks (answers below about sigma)
+ * keep their speed.
+ *
+ * Costs of many levels of one pair: one walk to where the sum settles
+ *   nu = 0           the Rayleigh sum settles near 8.6 sigma: 860 sigma
+ *   high SNR         terms are non-zero from about |nu| - 38.6 sigma to
+ *                    |nu| + 8 sigma: 4660 sigma
+ *   between          terms are non-zero from the first point, and the
+ *                    sum settles near |nu| + 8 sigma: 100 (|nu| + 8 sigma)
+ * against the levels' count times one level's cost.
+ */
+#include "search/rice_cascade.h"
+
+#include "crossing/closed/closed.h"
+
+#include <cmath>
+
+namespace {
+
+/* One level by each closed form, in grid points of the walk. */
+constexpr double CLOSED_RAYLEIGH_LEVEL = 50;
+constexpr double CLOSED_LEVEL = 300;
+/* The walk: grid points per unit of x, and per sigma of the walk to
+ * where the sum settles for nu = 0 and at high SNR; between, where the
+ * sum settles, in sigmas past |nu|. */
+constexpr double WALK_POINTS_PER_UNIT = 100;
+constexpr double WALK_POINTS_PER_SIGMA_RAYLEIGH = 860;
+constexpr double WALK_POINTS_PER_SIGMA_HIGH_SNR = 4660;
+constexpr double WALK_SETTLES_SIGMAS = 8;
+/* The closed form between: each Gauss-Legendre panel of sigma costs about
+ * this many walk points, and its search about the next. */
+constexpr double MIDDLE_POINTS_PER_PANEL = 20;
+constexpr double MIDDLE_SEARCH_POINTS = 75;
+/* Grid steps are at least this below 2^40 (0.01 rounded to an ulp of at
+ * most 2^-12), and the scan's probe lies at most this many points past the
+ * answer. */
+constexpr double GRID_STEP_MIN = 0.0098;
+constexpr double PROBE_POINTS = 21;
+
+bool always(const rice_params &) { return true; }
+bool always_one(double, const rice_params &) { return true; }
+bool always_many(double, const rice_params &) { return true; }
+
+/* The closed form between against the walk, for one level: the answer is
+ * guessed roughly, the Rayleigh quantile sigma sqrt(-2 ln(1 - p)), or
+ * sqrt(nu^2 + that^2) above the median, and nu - sigma sqrt(-2 ln p) in
+ * the lower tail where it is larger (a normal tail, its quantile's size
+ * overstated); the panels run from max(0, |nu| - 12 sigma) to it. */
+bool middle_cheaper_for_one(double p, const rice_params &q) {
+    const double v = q.anu, sd = q.sd;
+    const double rayleigh = sd * std::sqrt(-2 * std::log1p(-p));
+    const double x = p < 0.5 ? std::fmax(rayleigh, v - sd * std::sqrt(-2 * std::log(p)))
+                             : std::sqrt(v * v + rayleigh * rayleigh);
+    const double panels = (x - std::fmax(0.0, v - RICE_CLOSED_SPAN_SIGMAS * sd)) / sd + 1;
+    return x * WALK_POINTS_PER_UNIT > MIDDLE_POINTS_PER_PANEL * panels + MIDDLE_SEARCH_POINTS;
+}
+
+bool rayleigh_cheaper_for_many(double levels, const rice_params &q) {
+    return levels * CLOSED_RAYLEIGH_LEVEL < q.sd * WALK_POINTS_PER_SIGMA_RAYLEIGH;
+}
+bool high_snr_cheaper_for_many(double levels, const rice_params &q) {
+    return levels * CLOSED_LEVEL < q.sd * WALK_POINTS_PER_SIGMA_HIGH_SNR;
+}
+bool middle_cheaper_for_many(double levels, const rice_params &q) {
+    return levels * CLOSED_LEVEL < (q.anu + WALK_SETTLES_SIGMAS * q.sd) * WALK_POINTS_PER_UNIT;
+}
+
+/* Whether the closed forms of high SNR and between may decide an answer
+ * past the walks' work bound, which counts from the first non-zero term:
+ * more than RICE_WALK_MAX grid points from max(0, |nu| - 38.7 sigma) to
+ * |nu| + 12 sigma, the end of their span.  Elsewhere every answer they
+ * decide lies within the bound, where one walk finds the same.  (nu = 0's
+ * closed form stops at 10^7 points.) */
+bool span_past_work_bound(const rice_params &q) {
+    const double span =
+        std::fmin(q.anu, RICE_CLOSED_ZERO_SIGMAS * q.sd) + RICE_CLOSED_SPAN_SIGMAS * q.sd;
+    return !(span / GRID_STEP_MIN + PROBE_POINTS < static_cast<double>(RICE_WALK_MAX));
+}
+
+rice_crossing rayleigh(double p, const rice_params &q, std::uint64_t) {
+    return rice_closed_rayleigh(p, q);
+}
+rice_crossing high_snr(double p, const rice_params &q, std::uint64_t) {
+    return rice_closed_high_snr(p, q);
+}
+rice_crossing middle(double p, const rice_params &q, std::uint64_t) {
+    return rice_closed_middle(p, q);
+}
+
+} // namespace
+
+const rice_tier RICE_TIERS[] = {
+    /* name       domain                        one           many
+                  past the work bound   way                  walk */
+    {"rayleigh", rice_closed_rayleigh_domain, always_one, rayleigh_cheaper_for_many,
+     nullptr, rayleigh, false},
+    {"high_snr", rice_closed_high_snr_domain, always_one, high_snr_cheaper_for_many,
+     span_past_work_bound, high_snr, false},
+    {"middle", rice_closed_middle_domain, middle_cheaper_for_one, middle_cheaper_for_many,
+     span_past_work_bound, middle, false},
+    {"bounded", rice_bounded_domain, always_one, always_many, nullptr, rice_crossing_bounded,
+     true},
+    {"exact", always, always_one, always_many, nullptr, rice_crossing_exact, true},
+};
+const std::size_t RICE_TIER_COUNT = sizeof RICE_TIERS / sizeof RICE_TIERS[0];
+
+namespace {
+
+/* The rows from `from` to `to` in turn.  The path: the closed forms'
+ * where one of them decides; among the walks, the bounded walk's where it
+ * decides, and the exact walk's by design unless the bounded walk was
+ * tried and its bound could not decide (the fallback). */
+rice_crossing try_rows(std::size_t from, std::size_t to, double p, const rice_params &q,
+                       std::uint64_t limit, rice_path *path) {
+    bool bound_failed = false;
+    for (std::size_t i = from; i < to; i++) {
+        const rice_tier &t = RICE_TIERS[i];
+        if (!t.domain(q) || !t.cheaper_for_one(p, q))
+            continue;
+        const rice_crossing c = t.cross(p, q, limit);
+        if (c.kind != RICE_CROSSING_UNDECIDED) {
+            *path = !t.walk                            ? RICE_PATH_CLOSED
+                    : t.cross == rice_crossing_bounded ? RICE_PATH_BOUNDED
+                    : bound_failed                     ? RICE_PATH_FALLBACK
+                                                       : RICE_PATH_EXACT;
+            return c;
+        }
+        bound_failed = bound_failed || (t.walk && !c.outside);
+    }
+    return RICE_CROSSING_IS_UNDECIDED;
+}
+
+/* The first walk's row. */
+std::size_t first_walk() {
+    std::size_t i = 0;
+    while (!RICE_TIERS[i].walk)
+        i++;
+    return i;
+}
+
+} // namespace
+
+rice_crossing rice_cascade(double p, const rice_params &q, std::uint64_t limit,
+                           rice_path *path) noexcept {
+    return try_rows(0, RICE_TIER_COUNT, p, q, limit, path);
+}
+
+rice_crossing rice_cascade_closed(double p, const rice_params &q) noexcept {
+    rice_path path;
+    return try_rows(0, first_walk(), p, q, RICE_WALK_MAX, &path);
+}
+
+rice_crossing rice_cascade_walks(double p, const rice_params &q, std::uint64_t limit,
+                                 rice_path *path) noexcept {
+    return try_rows(first_walk(), RICE_TIER_COUNT, p, q, limit, path);
+}
+
+rice_many_choice rice_cascade_many(double levels, const rice_params &q) noexcept {
+    const std::size_t walks = first_walk();
+    for (std::size_t i = 0; i < walks; i++) {
+        const rice_tier &t = RICE_TIERS[i];
+        if (t.past_work_bound && t.domain(q) && t.past_work_bound(q))
+            return {RICE_MANY_EACH, nullptr};
+    }
+    for (std::size_t i = 0; i < walks; i++) {
+        const rice_tier &t = RICE_TIERS[i];
+        if (t.domain(q) && t.cheaper_for_many(levels, q))
+            return {RICE_MANY_TIER, &t};
+    }
+    return {RICE_MANY_WALK, nullptr};
+}
