@@ -5,6 +5,7 @@
 #include "literal.h"
 #include "rice.h"
 #include "crossing/rice_crossing.h"
+#include "search/rice_cascade.h"
 #include "search/rice_search.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,55 @@ TEST(RiceCost, BatchWalksOnce) {
     }
     // The fixture's third level does take the exact walk.
     EXPECT_GT(densities_for(on_sum, 0, 1000, rice_quantile), 60000);
+}
+
+// Which way rice_quantiles took for a set of levels: the cascade's choice
+// (rice_cascade_many), and the densities it cost.  Few levels of nu = 0
+// go to the closed form, which evaluates none; the settled level is not
+// its to decide, and the exact walk evaluates every point to where the sum
+// settles.  Many levels walk: the bounded walk's table evaluates only the
+// exact first term (its sum is exact), and where the settled level is
+// among them, the exact walk does the rest.
+TEST(RiceCost, WhichWayTheLevelsTook) {
+    std::mt19937_64 engine(20261222);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto draws = [&](std::size_t n) {
+        std::vector<double> p;
+        for (std::size_t k = 0; k < n; k++)
+            p.push_back(u(engine));
+        return p;
+    };
+    auto settled = [](double nu, double sigma) { return rice_cdf(INFINITY, nu, sigma); };
+    auto with = [](std::vector<double> p, double q) {
+        p.push_back(q);
+        return p;
+    };
+    const long rayleigh_walk = 70000; // nu = 0, sigma = 100: settles near 780
+    struct Way {
+        double nu, sigma;
+        std::vector<double> p;
+        rice_many_way way;
+        long at_least, at_most; // densities
+    };
+    const Way ways[] = {
+        {0, 100, draws(100), RICE_MANY_TIER, 0, 0},
+        {0, 100, with(draws(20), settled(0, 100)), RICE_MANY_TIER, rayleigh_walk, 2 * rayleigh_walk},
+        {0, 1, draws(100), RICE_MANY_WALK, 1, 1},
+        {2, 1, draws(3000), RICE_MANY_WALK, 1, 1},
+        {2, 1, with(draws(30), settled(2, 1)), RICE_MANY_WALK, 1000, 2000},
+    };
+    for (const Way &w : ways) {
+        const rice_params q = rice_params_of(w.nu, w.sigma);
+        EXPECT_EQ(rice_cascade_many(static_cast<double>(w.p.size()), q).way, w.way)
+            << "nu " << w.nu << ", sigma " << w.sigma << ", " << w.p.size() << " levels";
+        std::vector<double> y(w.p.size());
+        fuzz_densities = 0;
+        ASSERT_TRUE(rice_quantiles(w.p.data(), w.p.size(), w.nu, w.sigma, y.data()));
+        EXPECT_GE(fuzz_densities, w.at_least) << "nu " << w.nu << ", sigma " << w.sigma;
+        EXPECT_LE(fuzz_densities, w.at_most) << "nu " << w.nu << ", sigma " << w.sigma;
+        for (std::size_t k = 0; k < w.p.size(); k++)
+            EXPECT_EQ(y[k], rice_quantile(w.p[k], w.nu, w.sigma)) << w.p[k];
+    }
 }
 
 } // namespace

@@ -166,29 +166,6 @@ TEST(RiceQuantiles, ElementByElementAsRiceQuantile) {
     }
 }
 
-// Which way the levels took: the closed form (few levels of nu = 0) asks
-// for no working memory; the bounded walk's table for one block; where
-// that leaves a level undecided, the exact walk for its table (and, past
-// the table, its index of the levels).
-TEST(RiceQuantiles, WhichWayTheLevelsTook) {
-    struct Way { double nu, sigma; std::vector<double> p; int requests; };
-    const Way ways[] = {
-        {0, 100, draws(100), 0},                      // every level decided
-        {0, 100, join(draws(20), edges(0, 100)), 3},  // the settled level is not
-        {0, 1, draws(100), 1},                        // too many for a short walk
-        {2, 1, draws(3000), 1},                       // the bounded table decides
-        {2, 1, join(draws(30), edges(2, 1)), 2},      // but not the settled level
-    };
-    for (const Way &w : ways) {
-        std::vector<double> y(w.p.size());
-        scratch_never_fail();
-        ASSERT_TRUE(rice_quantiles(w.p.data(), w.p.size(), w.nu, w.sigma, y.data()));
-        EXPECT_EQ(scratch_requests(), w.requests) << "nu " << w.nu << ", sigma " << w.sigma;
-        for (std::size_t k = 0; k < w.p.size(); k++)
-            EXPECT_TRUE(same_bits(y[k], rice_quantile(w.p[k], w.nu, w.sigma))) << w.p[k];
-    }
-}
-
 #if defined(TESSARY_TEST_MXCSR)
 // The same table with FTZ|DAZ set in MXCSR, as a host built with
 // -ffast-math leaves it: each element bit for bit rice_quantile and the

@@ -26,10 +26,12 @@ bool same_value(double a, double b) { return same_bits(a, b) || (std::isnan(a) &
 struct cdf_case { double x, nu, sigma; };
 struct quantile_case { double p, nu, sigma; };
 
-// The reproducers, and neighbours on either side of the overflow.
+// Calls where a settle that overlooks a later NaN density gives a finite
+// sum for the plain loop's NaN, and
+// neighbours on either side of the overflow.
 const cdf_case CDF_CASES[] = {
-    {0.2, 0.01, 1.8973665961006133e-156},  // was 2.1e153 against NaN
-    {200, 0, 1e-153},                      // was 0 against NaN, sigma^2 normal
+    {0.2, 0.01, 1.8973665961006133e-156},  // a settle blind to the overflow: 2.1e153
+    {200, 0, 1e-153},                      // the same: 0, with sigma^2 normal
     {150, 0, 1e-153},                      // below the overflow (x/s2 at 180): 0
     {180, 0, 1e-153},
     {181, 0, 1e-153},
@@ -50,7 +52,7 @@ const cdf_case CDF_CASES[] = {
 };
 
 const quantile_case QUANTILE_CASES[] = {
-    {0.5, 0.01, 1.8973665961006133e-156},  // was 0.010009765625 against NaN
+    {0.5, 0.01, 1.8973665961006133e-156},  // the same: 0.010009765625
     {0, 0, 1.2713180623067479e-155},       // p <= 0: was 0.2/2^12 against NaN
     {-1, 0, 1.2713180623067479e-155},
     {0, 0, 1e-153},                        // NaN only at 180: 0.2/2^12
@@ -64,7 +66,7 @@ const quantile_case QUANTILE_CASES[] = {
     {0.5, 1e-300, 1e-155},
     {0, 1e-300, 1e-155},
     {0, 0, 1e-154},
-    {0, 0, 0},                             // sigma = 0: NaN, as before
+    {0, 0, 0},                             // sigma = 0: NaN
     {0.5, 1, 1},                           // ordinary
     {0, 1, 1},
 };

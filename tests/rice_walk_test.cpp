@@ -418,8 +418,8 @@ void expect_result(double got, double want, double a, double nu, double sigma) {
         EXPECT_TRUE(same_bits(got, want)) << a << " " << nu << " " << sigma << ": " << got;
 }
 
-// Each of these used to walk for hours or years; now NaN or the answer at
-// once.  Expected: NaN where no sum reaches p (all densities 0 up to where
+// Each of these would walk for hours or years without its shortcut: NaN
+// or the answer at once.  Expected: NaN where no sum reaches p (all densities 0 up to where
 // the grid stalls, sigma^2 overflowing, subnormal sigma^2 = 0, NaN sums),
 // and 0.2/2^12 for p <= 0.
 TEST(RiceExtremeInputs, EndAtOnce) {

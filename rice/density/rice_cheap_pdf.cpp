@@ -58,7 +58,7 @@
  *                2^-46.90; exp 8,359, at most 1.19 ulp, relative 2^-52.16;
  *       64 bits: pow 546, at most 0.52 ulp (2^-52.99); exp 105, at most
  *                0.50 ulp (2^-53.01).
- *     (The issue's own sample of 20,000 pow: up to 70 ulps, 2^-46.8.)  The
+ *     (A second sample of 20,000 pow: up to 70 ulps, 2^-46.8.)  The
  *     allowance 2^-44 for pow is 4.9 times the proved 2^-46.3 and 7.5 times
  *     the largest measured; 2^-50 for exp is 4.5 times the largest
  *     measured at 53 bits (exp's error there is measured, not proved).  A
@@ -91,8 +91,8 @@
  *      and so carrying (2^j - 1)u, where bit j of its index k is set, with
  *      one rounding for that product, and goes through one addition:
  *      the term c_k m^k carries at most sum over the set bits of 2^j,
- *      that is k u, plus L u, so at most N + 6 = 43u for N = 37 (the
- *      2N = 74u allowed before holds a fortiori); the tail is below 2^-50
+ *      that is k u, plus L u, so at most N + 6 = 43u for N = 37 (within
+ *      the 2N = 74u that the bound allows); the tail is below 2^-50
  *      of the sum (see BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
  *      true f = e^-a (x/s2) I0(z): rice_pdf's f_e = fl(fl(exp(-a) (x/s2))
  *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
@@ -140,7 +140,7 @@
  *   Every constant above is rounded up into the named constants below.
  *
  * Accuracy: as derived above; the bounded walk's results are the exact
- *   walk's, bit for bit (tests/rice_search_test.cpp), and the expansion's
+ *   walk's, bit for bit (tests/rice_bounded_walk_test.cpp), and the expansion's
  *   error is checked by tools/i0_asymptotic_check.py.
  */
 #include "density/rice_cheap_pdf.h"

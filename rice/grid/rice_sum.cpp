@@ -1,5 +1,5 @@
 /*
- * rice_sum_settle(w)
+ * rice_sum_settle(w, d)
  *
  * Method: the walk has settled at its last point (rice_sum.h): past
  *   |nu| + |sigma|, every later finite term leaves the sum unchanged.  It
@@ -31,11 +31,11 @@
  *   density that is not NaN, the walk moves on to nan_z likewise.  A
  *   settled walk thus evaluates at most three more points.
  *   Where the next such point lies past the grid's stall, the sum is
- *   final, as before.
+ *   final.
  *
  *   The points evaluated after the settle do not count against the work
- *   bound: the old walk, which stopped at the settle, evaluated none of
- *   them, and an answer it gave within the bound is still given or NaN.
+ *   bound: a settled sum can only stay or turn NaN, so they decide no
+ *   answer's grid point, only whether the sum turns NaN before a probe.
  *
  * Cost: none for ordinary sigma (rice_sum.h decides without calling this);
  *   two bisections of at most 64 steps once per walk, at most two jumps

@@ -1,13 +1,17 @@
-// Tests for the closed form: where it decides the crossing it is the exact
-// walk's, bit for bit, at p on the exact sums and a hair either side, over
-// whole walks; where it says there is no answer, no exact sum reaches p.
+// Tests for the closed forms: where one decides the crossing it is the
+// exact walk's, bit for bit, at p on the exact sums and a hair either side,
+// over whole walks; where it says there is no answer, no exact sum reaches
+// p; outside its domain it stands aside.  Every closed row of the cascade's
+// table is tested from one table of walks below.
 #include "bits.h"
+#include "oracle.h"
 #include "reference.h"
 #include "rice.h"
 #include "crossing/rice_crossing.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 #include "grid/rice_sum.h"
+#include "search/rice_cascade.h"
 #include "search/rice_search.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +20,12 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
 namespace {
-
-// The exact walk's running sums S_k and grid points d_k, up to where the
-// sum settles: the reference every decision is held against.
-struct exact_walk {
-    std::vector<double> sums, points;
-};
-
-exact_walk walk_to_settle(double nu, double sigma) {
-    exact_walk e;
-    rice_sum w;
-    rice_sum_start(&w, nu, sigma);
-    rice_sum_skip_zeros(&w);
-    for (;;) {
-        const double d = w.d;
-        const bool final = rice_sum_step(&w);
-        e.sums.push_back(w.s);
-        e.points.push_back(d);
-        if (final)
-            break;
-    }
-    return e;
-}
 
 struct tally {
     long decided = 0, undecided = 0, none = 0;
@@ -49,13 +33,13 @@ struct tally {
 
 // One level: the closed form decides it as the exact walk does, or not at
 // all.
-using crossing_fn = rice_crossing (*)(double, const rice_params &) noexcept;
+using crossing_fn = rice_crossing (*)(double, const rice_params &, std::uint64_t);
 
 void check_level(const exact_walk &e, double p, double nu, double sigma, tally *t,
-                 crossing_fn closed = rice_closed_rayleigh) {
+                 crossing_fn closed) {
     if (!(p > 0 && p < 1))
         return;
-    const rice_crossing c = closed(p, rice_params_of(nu, sigma));
+    const rice_crossing c = closed(p, rice_params_of(nu, sigma), RICE_WALK_MAX);
     const auto at = std::lower_bound(e.sums.begin(), e.sums.end(), p);
     if (c.kind == RICE_CROSSING_UNDECIDED) {
         t->undecided++;
@@ -78,23 +62,23 @@ void check_level(const exact_walk &e, double p, double nu, double sigma, tally *
 // p where a bound is weakest, around the exact sum S_k: on it, one ulp
 // either side, and within a relative 1e-12 and 1e-9.
 void check_levels_near(const exact_walk &e, std::size_t k, double nu, double sigma, tally *t,
-                       crossing_fn closed = rice_closed_rayleigh) {
+                       crossing_fn closed) {
     const double s = e.sums[k];
     for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 2.0), s * (1 + 1e-12),
                      s * (1 - 1e-12), s * (1 + 1e-9), s * (1 - 1e-9)})
         check_level(e, p, nu, sigma, t, closed);
 }
 
-// The points of a walk to test around: its first `start`, 150 at random,
-// the three either side of every binade edge, and its last.
-std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t start,
+// The points of a walk to test around: its first `start`, `random` at
+// random, the three either side of every binade edge, and its last.
+std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t start, int random,
                                      std::mt19937_64 &gen) {
     const std::size_t n = e.sums.size();
     std::vector<std::size_t> ks;
     for (std::size_t k = 0; k < std::min(n, start); k++)
         ks.push_back(k);
     ks.push_back(n - 1);
-    for (int i = 0; i < 150; i++)
+    for (int i = 0; i < random; i++)
         ks.push_back(static_cast<std::size_t>(gen() % n));
     for (std::size_t k = 3; k + 3 < e.points.size(); k++)
         if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
@@ -103,52 +87,91 @@ std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t start,
     return ks;
 }
 
-// sigma across the domain: its lower edge s2 = 1/4, short and long walks
-// (answers up to about 1.1e5 grid points in), the signs of nu and sigma.
+// ---- every closed form's levels against the exact walk --------------------
+
 struct params {
     double nu, sigma;
 };
-const params WALKS[] = {
-    {0, 0.5}, {0, 0.75}, {-0.0, 1}, {0, -2.5}, {0, 7.3}, {0, 10},
-    {0, 31.4}, {0, 100}, {0, -180}, {0, 250},
+
+// The walks each closed row of the cascade's table is held to, with the
+// share of uniform levels it must decide (a tier that never decides would
+// pass the bit checks for nothing), its lower tail's depth, and how many
+// points of each walk get levels on their sums.
+struct closed_walks {
+    const char *tier;
+    std::vector<params> walks;
+    int uniform, decided_at_least; // of `uniform` uniform levels
+    double tail_decades;           // 50 levels log-uniform down to 10^-this
+    std::size_t start;             // the first points, each with levels on its sum
+    int random;                    // points at random, likewise
 };
 
-TEST(RiceClosedForm, RandomLevelsMatchTheExactWalk) {
+const closed_walks CLOSED_WALKS[] = {
+    // nu = 0: s2 from 1/4 (the domain's edge), short and long walks
+    // (answers up to about 1.1e5 grid points in), both signs.  The bound
+    // is a few k u against terms of about 0.01 g.
+    {"rayleigh",
+     {{0, 0.5}, {0, 0.75}, {-0.0, 1}, {0, -2.5}, {0, 7.3}, {0, 10}, {0, 31.4}, {0, 100},
+      {0, -180}, {0, 250}},
+     2000, 1990, 300, 40, 300},
+    // |nu| from 39 sigma (the domain's edge) up, walks up to about 4.6e5
+    // grid points, both signs, sigma from 1 (the edge); the last three
+    // straddle a power of two, where the grid's progression changes its
+    // step.  The bound grows with |nu|/sigma (the nodes are rounded at
+    // |nu|'s scale), to 6e-6 at 2^30, against terms of about 4e-3.
+    {"high_snr",
+     {{39, 1}, {40, 1}, {-60, 1.5}, {100, -1}, {300, 7}, {500, 4}, {1000, 20}, {2000, 50},
+      {1e4, 100}, {5e4, 3}, {1024, 10}, {0x1p20, 100}, {0x1p30, 1}},
+     500, 490, 30, 3, 150},
+    // 0 < |nu| < 39 sigma from sigma = 1/2 (the edge): nu tiny and just
+    // below 39 sigma (the edges), nu - 12 sigma at 1 and a hair above (the
+    // sum from the first point, or from the first past nu - 12 sigma), the
+    // bulk across the binade edges 2, 4, 64 and 1024, walks up to 3.8e5
+    // grid points, both signs.  The bound is a few 1e-10 of the sum.
+    {"middle",
+     {{1e-3, 1}, {0.3, 1}, {1, 1}, {-5, 3}, {10, 1}, {2, 0.5},
+      {std::nextafter(19.5, 0.0), -0.5}, {0.7, 0.75}, {13, 1}, {0x1.a000000000001p3, 1},
+      {std::nextafter(39.0, 0.0), 1}, {300, 10}, {64, -2}, {1024, 30}, {20, 100}, {3000, 100},
+      {std::nextafter(3900.0, 0.0), 100}},
+     500, 497, 20, 4, 150},
+};
+
+// Each closed row of the table, over its walks: uniform levels, the lower
+// tail, and p exactly on the exact sums, one ulp either side, within 1e-12
+// and 1e-9, at the walk's start, at random points and around every binade
+// edge.
+TEST(ClosedForms, LevelsMatchTheExactWalk) {
     std::mt19937_64 gen(20261223);
     std::uniform_real_distribution<double> unit(0, 1);
-    for (const params &q : WALKS) {
-        const exact_walk e = walk_to_settle(q.nu, q.sigma);
-        tally t;
-        for (int i = 0; i < 2000; i++)
-            check_level(e, unit(gen), q.nu, q.sigma, &t);
-        for (int i = 0; i < 100; i++) // the lower tail, p from 1e-300 on
-            check_level(e, std::pow(10.0, -300 * unit(gen)), q.nu, q.sigma, &t);
-        // Against terms of about 0.01 g, a bound of a few k u leaves
-        // almost every level decided: a tier that never decides would
-        // pass the checks above for nothing.
-        EXPECT_GE(t.decided + t.none, 2000) << "sigma = " << q.sigma << ", undecided "
-                                            << t.undecided;
-    }
-}
-
-// p where the bound is weakest: exactly on an exact sum, one ulp either
-// side, and within a relative 1e-12 and 1e-9, at every k of the walk's
-// first points and at random k further on; and the settled level.
-TEST(RiceClosedForm, LevelsOnTheSumsDecideCorrectlyOrNotAtAll) {
-    std::mt19937_64 gen(7);
-    for (const params &q : WALKS) {
-        const exact_walk e = walk_to_settle(q.nu, q.sigma);
-        const std::size_t n = e.sums.size();
-        std::vector<std::size_t> ks;
-        for (std::size_t k = 0; k < std::min<std::size_t>(n, 40); k++)
-            ks.push_back(k);
-        for (int i = 0; i < 300; i++)
-            ks.push_back(static_cast<std::size_t>(gen() % n));
-        ks.push_back(n - 1);
-        tally t;
-        for (std::size_t k : ks)
-            check_levels_near(e, k, q.nu, q.sigma, &t);
-        EXPECT_GT(t.decided, 0) << "sigma = " << q.sigma;
+    for (std::size_t r = 0; r < RICE_TIER_COUNT; r++) {
+        const rice_tier &tier = RICE_TIERS[r];
+        if (tier.walk)
+            continue;
+        const closed_walks *w = nullptr;
+        for (const closed_walks &c : CLOSED_WALKS)
+            if (std::strcmp(c.tier, tier.name) == 0)
+                w = &c;
+        ASSERT_TRUE(w) << "no walks for the closed form " << tier.name;
+        tally all;
+        for (const params &q : w->walks) {
+            const exact_walk e = walk_to_settle(q.nu, q.sigma);
+            tally t;
+            for (int i = 0; i < w->uniform; i++)
+                check_level(e, unit(gen), q.nu, q.sigma, &t, tier.cross);
+            EXPECT_GE(t.decided + t.none, w->decided_at_least)
+                << tier.name << ": nu = " << q.nu << ", sigma = " << q.sigma << ", undecided "
+                << t.undecided;
+            for (int i = 0; i < 50; i++)
+                check_level(e, std::pow(10.0, -w->tail_decades * unit(gen)), q.nu, q.sigma, &t,
+                            tier.cross);
+            for (std::size_t k : walk_sample(e, w->start, w->random, gen))
+                check_levels_near(e, k, q.nu, q.sigma, &t, tier.cross);
+            all.decided += t.decided;
+            all.undecided += t.undecided;
+            all.none += t.none;
+        }
+        std::printf("%s: %zu walks, %ld levels decided, %ld no answer, %ld undecided\n",
+                    tier.name, w->walks.size(), all.decided, all.none, all.undecided);
     }
 }
 
@@ -227,40 +250,6 @@ TEST(RiceClosedForm, StandsAsideUnlessRoundingToNearest) {
 
 // ---- the closed form at high SNR -----------------------------------------
 
-// |nu| from 39 sigma (the domain's edge) up, short and long walks (up to
-// about 4.6e5 grid points), both signs; sigma from 1 (the edge).
-// The last three straddle a power of two, where the grid's progression
-// changes its step: the sum goes on from one binade's stretch into the
-// next.
-const params SCALED_WALKS[] = {
-    {39, 1},    {40, 1},     {-60, 1.5}, {100, -1},  {300, 7},       {500, 4},
-    {1000, 20}, {2000, 50},  {1e4, 100}, {5e4, 3},   {1024, 10},     {0x1p20, 100},
-    {0x1p30, 1},
-};
-
-TEST(RiceClosedScaled, LevelsMatchTheExactWalk) {
-    std::mt19937_64 gen(20261224);
-    std::uniform_real_distribution<double> unit(0, 1);
-    for (const params &q : SCALED_WALKS) {
-        const exact_walk e = walk_to_settle(q.nu, q.sigma);
-        tally t;
-        for (int i = 0; i < 500; i++)
-            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_closed_high_snr);
-        // Nearly every uniform level is decided: the bound grows with
-        // |nu|/sigma (the quadrature's nodes are rounded at |nu|'s scale),
-        // to 6e-6 at 2^30, against terms of about 4e-3.
-        EXPECT_GE(t.decided, 490) << "nu = " << q.nu << ", sigma = " << q.sigma
-                                  << ", undecided " << t.undecided;
-        for (int i = 0; i < 50; i++) // the lower tail
-            check_level(e, std::pow(10.0, -30 * unit(gen)), q.nu, q.sigma, &t,
-                        rice_closed_high_snr);
-        // p exactly on the exact sums, a hair either side, within 1e-12
-        // and 1e-9, at random points of the walk and at its start.
-        for (std::size_t k : walk_sample(e, 3, gen))
-            check_levels_near(e, k, q.nu, q.sigma, &t, rice_closed_high_snr);
-    }
-}
-
 TEST(RiceClosedScaled, OutsideItsDomain) {
     struct Case {
         double p, nu, sigma;
@@ -296,44 +285,6 @@ TEST(RiceClosedScaled, WorkBound) {
 
 // ---- the closed form between nu = 0 and high SNR ---------------------------
 
-// 0 < |nu| < 39 sigma from sigma = 1/2 (the edge) on: nu tiny and just below
-// 39 sigma (the domain's edges), nu - 12 sigma at 1 and a hair above (the
-// sum starting from the first point, or from the first point past
-// nu - 12 sigma), the bulk across the binade edges 2, 4, 64 and 1024, long
-// walks (up to 3.8e5 grid points), both signs.
-const params MIDDLE_WALKS[] = {
-    {1e-3, 1},    {0.3, 1},      {1, 1},    {-5, 3},        {10, 1},
-    {2, 0.5},     {std::nextafter(19.5, 0.0), -0.5},            {0.7, 0.75},
-    {13, 1},      {0x1.a000000000001p3, 1}, {std::nextafter(39.0, 0.0), 1},
-    {300, 10},    {64, -2},      {1024, 30}, {20, 100},      {3000, 100},
-    {std::nextafter(3900.0, 0.0), 100},
-};
-
-// One level: the closed form decides it as the exact walk does, or not at
-// all (check_level above), over whole walks: uniform levels, the lower
-// tail, and p exactly on the exact sums, one ulp either side, within 1e-12
-// and 1e-9, at the walk's start, at random points and around every binade
-// edge.
-TEST(RiceClosedMiddle, LevelsMatchTheExactWalk) {
-    std::mt19937_64 gen(20261225);
-    std::uniform_real_distribution<double> unit(0, 1);
-    for (const params &q : MIDDLE_WALKS) {
-        const exact_walk e = walk_to_settle(q.nu, q.sigma);
-        tally t;
-        for (int i = 0; i < 500; i++)
-            check_level(e, unit(gen), q.nu, q.sigma, &t, rice_closed_middle);
-        // Nearly every uniform level is decided: the bound is a few 1e-10
-        // of the sum against terms of 0.01 g.
-        EXPECT_GE(t.decided, 497) << "nu = " << q.nu << ", sigma = " << q.sigma
-                                  << ", undecided " << t.undecided;
-        for (int i = 0; i < 50; i++)
-            check_level(e, std::pow(10.0, -20 * unit(gen)), q.nu, q.sigma, &t,
-                        rice_closed_middle);
-        for (std::size_t k : walk_sample(e, 4, gen))
-            check_levels_near(e, k, q.nu, q.sigma, &t, rice_closed_middle);
-    }
-}
-
 // The plain rectangle-rule loop over rice_pdf at every grid point, up to
 // |nu| + 13 sigma (past the closed form's span, |nu| + 12 sigma).
 exact_walk plain_walk(double nu, double sigma) {
@@ -360,7 +311,10 @@ TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
         const double nu = 39 * sigma * unit(gen);
         const exact_walk e = plain_walk(nu, sigma);
         for (int i = 0; i < 100; i++)
-            check_level(e, unit(gen), nu, sigma, &t, rice_closed_middle);
+            check_level(e, unit(gen), nu, sigma, &t,
+                        [](double p, const rice_params &q, std::uint64_t) {
+                            return rice_closed_middle(p, q);
+                        });
     }
     EXPECT_GE(t.decided, 9990) << "undecided " << t.undecided;
 }

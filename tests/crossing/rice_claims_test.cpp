@@ -1,0 +1,223 @@
+// The bounds the ways' proofs claim, checked directly against the exact
+// sums: |S_k - A_k| <= E_k for each closed form, L_k <= S_k <= U_k for the
+// bounded walk, and |f_e - f~| <= rho f~ + D for the cheap density.  A
+// wrong constant shows here before it flips a result bit.  Each test
+// prints the largest share of its bound that it met: how far a bound could
+// shrink before the test fails.
+#include "oracle.h"
+#include "rice.h"
+#include "crossing/rice_claims.h"
+#include "density/rice_cheap_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct pair {
+    double nu, sigma;
+};
+
+// The grid indices of a walk worth checking a bound at: its first
+// `start` non-zero entries, `random` at random, the three either side of
+// every binade edge, and its last.
+std::vector<std::size_t> sample(const exact_walk &e, std::size_t start, int random,
+                                std::mt19937_64 &gen) {
+    const std::size_t n = e.sums.size();
+    std::vector<std::size_t> is;
+    for (std::size_t i = e.first_nonzero; i < std::min(n, e.first_nonzero + start); i++)
+        is.push_back(i);
+    for (int j = 0; j < random; j++)
+        is.push_back(e.first_nonzero + static_cast<std::size_t>(gen() % (n - e.first_nonzero)));
+    for (std::size_t i = 3; i + 3 < n; i++)
+        if (std::ilogb(e.points[i]) != std::ilogb(e.points[i - 1]))
+            for (std::size_t j = i - 3; j <= i + 3; j++)
+                is.push_back(j);
+    is.push_back(n - 1);
+    return is;
+}
+
+// One closed form's claim at entry i of the walk: the largest |S - A| / E
+// so far, and how many entries had a bound.
+struct claim_tally {
+    double worst = 0;
+    long checked = 0;
+};
+
+void check_claim(const exact_walk &e, std::size_t i, const rice_closed_sum &c, const pair &q,
+                 claim_tally *t) {
+    const double s = e.sums[i];
+    const double err = std::fabs(s - c.a);
+    t->checked++;
+    t->worst = std::fmax(t->worst, err / c.e);
+    EXPECT_LE(err, c.e) << "nu=" << q.nu << " sigma=" << q.sigma << " k=" << e.index(i)
+                        << ": S=" << s << " A=" << c.a << " E=" << c.e;
+}
+
+// nu = 0: every k of whole walks, from s2 = 1/4 (the domain's edge) to
+// walks of 2e5 points.
+TEST(ClosedFormClaim, RayleighSumWithinItsBound) {
+    const pair walks[] = {{0, 0.5}, {0, 1}, {0, -2.5}, {0, 7.3}, {0, 100}, {0, 250}};
+    claim_tally t;
+    for (const pair &q : walks) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        for (std::size_t i = 0; i < e.sums.size() && e.points[i] <= 30 * std::fabs(q.sigma); i++)
+            check_claim(e, i, rice_closed_rayleigh_sum(e.index(i), pq), q, &t);
+    }
+    std::printf("nu = 0: %ld sums, largest |S - A| / E = %.3g\n", t.checked, t.worst);
+    EXPECT_GT(t.checked, 250000);
+}
+
+// High SNR, from |nu| = 39 sigma (the edge) up, across binade edges: the
+// closed form marched to the level S_k, at k.
+TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
+    const pair walks[] = {{39, 1},    {100, -1},  {300, 7},     {1000, 20},
+                          {1024, 10}, {5e4, 3},   {0x1p20, 100}};
+    std::mt19937_64 gen(20261225);
+    claim_tally t;
+    long asked = 0;
+    for (const pair &q : walks) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        for (std::size_t i : sample(e, 20, 400, gen)) {
+            const double s = e.sums[i], v = std::fabs(q.nu), sd = std::fabs(q.sigma);
+            // The closed form models the span |nu| -+ 12 sigma.
+            if (!(s > 0 && s < 1 && e.points[i] >= v - 12 * sd && e.points[i] <= v + 12 * sd))
+                continue;
+            asked++;
+            rice_closed_sum c;
+            if (rice_closed_high_snr_sum(s, pq, e.index(i), &c))
+                check_claim(e, i, c, q, &t);
+        }
+    }
+    std::printf("high SNR: %ld of %ld sums, largest |S - A| / E = %.3g\n", t.checked, asked,
+                t.worst);
+    EXPECT_GT(t.checked, asked * 9 / 10);
+}
+
+// Between: tiny nu and nu just below 39 sigma (the edges), sigma = 1/2
+// (the edge), the sum from the first point or from nu - 12 sigma, across
+// binade edges.
+TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
+    const pair walks[] = {{1e-3, 1}, {2, 0.5},   {10, 1},  {std::nextafter(39.0, 0.0), 1},
+                          {300, 10}, {64, -2},   {20, 100}, {1024, 30}};
+    std::mt19937_64 gen(424243);
+    claim_tally t;
+    long asked = 0;
+    for (const pair &q : walks) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        for (std::size_t i : sample(e, 20, 400, gen)) {
+            // The closed form models the sum from max(0, |nu| - 12 sigma)
+            // to |nu| + 12 sigma.
+            const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
+            if (!(e.points[i] >= v - 12 * sd && e.points[i] <= v + 12 * sd))
+                continue;
+            asked++;
+            rice_closed_sum c;
+            if (rice_closed_middle_sum(pq, e.index(i), &c))
+                check_claim(e, i, c, q, &t);
+        }
+    }
+    std::printf("between: %ld of %ld sums, largest |S - A| / E = %.3g\n", t.checked, asked,
+                t.worst);
+    EXPECT_GT(t.checked, asked * 9 / 10);
+}
+
+// The bounded walk: L_k <= S_k <= U_k at every point of whole walks, over
+// random pairs (nu in [0, 100], sigma log-uniform in [0.02, 10], signs
+// drawn) and a few at high SNR and large sigma.
+TEST(BoundedWalkClaim, SumsWithinTheirBounds) {
+    std::vector<pair> walks = {{0, 1}, {38.6, 1}, {60, 1}, {400, 10}, {2000, 50}, {5, 300}};
+    std::mt19937_64 gen(20261222);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int j = 0; j < 120; j++) {
+        const double nu = 100 * unit(gen), sigma = 0.02 * std::pow(500.0, unit(gen));
+        walks.push_back({unit(gen) < 0.5 ? -nu : nu, unit(gen) < 0.5 ? -sigma : sigma});
+    }
+    long checked = 0, on_a_bound = 0;
+    for (const pair &q : walks) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const std::size_t n = e.sums.size() - e.first_nonzero;
+        std::vector<double> points(n), lo(n), hi(n);
+        const std::size_t got =
+            rice_bounded_sums(rice_params_of(q.nu, q.sigma), n, points.data(), lo.data(), hi.data());
+        for (std::size_t k = 0; k < got; k++) {
+            const std::size_t i = e.first_nonzero + k;
+            ASSERT_EQ(points[k], e.points[i]) << "nu=" << q.nu << " sigma=" << q.sigma;
+            const double s = e.sums[i];
+            checked++;
+            on_a_bound += k > 0 && (s == lo[k] || s == hi[k]);
+            ASSERT_TRUE(lo[k] <= s && s <= hi[k])
+                << "nu=" << q.nu << " sigma=" << q.sigma << " d=" << e.points[i] << ": S=" << s
+                << " outside [" << lo[k] << ", " << hi[k] << "]";
+        }
+    }
+    std::printf("bounded walk: %ld sums, %ld of them equal to L_k or U_k past the first\n",
+                checked, on_a_bound);
+    EXPECT_GT(checked, 500000);
+}
+
+// The cheap density, pointwise, where it is weakest: a hair either side
+// of its bands' edges (z = 2, 4, 8 and 15, where the series' degree or the
+// form changes, and 70, where it becomes rice_pdf's own), and where the
+// densities are subnormal (series and scaled forms).
+TEST(CheapDensityClaim, WithinItsBoundAtTheEdges) {
+    struct edge_case {
+        double nu, sigma, z; // x where z = |nu| x / sigma^2 is at the edge
+    };
+    const edge_case edges[] = {
+        {1, 1, 2},   {1, 1, 4},    {3, 1, 8},    {5, 1, 15},    {20, 1, 15},
+        {20, 1, 70}, {0.5, 0.5, 15}, {60, 2, 15}, {60, 2, 70},  {300, 10, 15},
+    };
+    std::vector<pair> pairs;
+    std::vector<double> xs;
+    for (const edge_case &c : edges) {
+        const double x0 = c.z * c.sigma * c.sigma / c.nu;
+        for (int j = -64; j <= 64; j++) {
+            pairs.push_back({c.nu, c.sigma});
+            xs.push_back(x0 * (1 + j * 0x1p-50));
+        }
+        for (double r : {1e-12, -1e-12, 1e-9, -1e-9}) {
+            pairs.push_back({c.nu, c.sigma});
+            xs.push_back(x0 * (1 + r));
+        }
+    }
+    // Subnormal densities: nu = 0 at sigma = 0.1 near x = 3.8; nu = 38.6
+    // sigma (z from 11 to 46) and nu = 40 sigma (z from 56 to 96) in the
+    // deep lower tail.
+    const pair tails[] = {{0, 0.1}, {38.6, 1}, {40, 1}, {20, 0.5}};
+    const double from[] = {3.7, 0.25, 1.3, 0.6}, to[] = {3.9, 1.25, 2.5, 1.25};
+    for (int t = 0; t < 4; t++)
+        for (int j = 0; j <= 400; j++) {
+            pairs.push_back(tails[t]);
+            xs.push_back(from[t] + (to[t] - from[t]) * j / 400);
+        }
+    double worst = 0;
+    long subnormal = 0;
+    for (std::size_t k = 0; k < xs.size(); k++) {
+        const pair &q = pairs[k];
+        const double x = xs[k];
+        const rice_cheap_point f = rice_cheap_pdf(x, rice_cheap_setup(q.nu, q.sigma));
+        const double fe = rice_pdf(x, q.nu, q.sigma);
+        subnormal += fe > 0 && fe < 0x1p-1022;
+        const long double err = std::fabs(static_cast<long double>(fe) - f.pdf);
+        const long double bound = static_cast<long double>(f.rho) * f.pdf + f.d;
+        if (bound > 0)
+            worst = std::fmax(worst, static_cast<double>(err / bound));
+        EXPECT_TRUE(err <= bound) << "nu=" << q.nu << " sigma=" << q.sigma << " x=" << x
+                                  << ": f_e=" << fe << " f~=" << f.pdf << " rho=" << f.rho
+                                  << " D=" << f.d;
+    }
+    std::printf("cheap density: %zu points (%ld subnormal), largest |f_e - f~| / bound = %.3g\n",
+                xs.size(), subnormal, worst);
+    EXPECT_GT(subnormal, 100);
+}
+
+} // namespace
