@@ -111,7 +111,8 @@
  *    with p with 2^-50 more, as in closed/rayleigh.cpp.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
- *   bit (tests/rice_closed_form_test.cpp, whole walks at high SNR).
+ *   bit (tests/crossing/closed_test.cpp, whole walks at high SNR; its bound
+ *   against the exact sums in tests/crossing/rice_claims_test.cpp).
  *
  * Cost: about 20 panels of 16 scaled densities, a few more for the
  *   candidates, whatever the number of grid points below the answer.
@@ -263,17 +264,20 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     const double a = w.base + value;
 
     const double qx = 0.5 * ((x - q.v) / q.sd) * ((x - q.v) / q.sd);
-    const double th = TH_FIXED + TH_PER_Q * std::fmax(Q_SPAN, qx);
+    const double th = TH_FIXED + TH_PER_Q * std::fmax(Q_SPAN, qx); /* step 2: TH */
     const double n1 = static_cast<double>(index - w.zero_index);
-    const double r1 = n1 * U / (1 - U);
+    const double r1 = n1 * U / (1 - U); /* step 4 */
     if (!(r1 <= R1_MAX))
         return false;
     const int panels = w.panels_before + j + 1;
     const double w2 = (c * c / q.s2) * (c * c / q.s2);
-    const double d_end = (c * st.h / 12) *
+    const double d_end = (c * st.h / 12) * /* step 6: the f' terms' error */
                          (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo + SPAN_SIGMAS / q.sd) +
                                              DLOG_REST / q.x_lo) +
                           th * FPRIME_MAX_S2 / q.s2);
+    /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
+     * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
+     * both ends' f' terms (step 6), and the stretches before. */
     const double abs_part = TAIL + R_EM * w2 + GL_PANEL * panels +
                             NODE_SHIFT * U * (2 * q.v / q.sd + 27) + 2 * d_end + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;

@@ -162,8 +162,9 @@
  *    in closed/closed.h.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
- *   bit (tests/rice_closed_form_test.cpp, whole walks between nu = 0 and
- *   39 sigma).
+ *   bit (tests/crossing/closed_test.cpp, whole walks between nu = 0 and
+ *   39 sigma; its bound against the exact sums in
+ *   tests/crossing/rice_claims_test.cpp).
  *
  * Cost: one panel of 16 cheap densities per sigma up to the answer, and
  *   about 60 more for the search, whatever the number of grid points.
@@ -408,18 +409,23 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     const double a = integral + w.start_term - end.value;
 
     const std::uint64_t k = s.first + i;
-    const double r1 = static_cast<double>(k - 1) * U / (1 - U);
+    const double r1 = static_cast<double>(k - 1) * U / (1 - U); /* step 2 */
     if (!(r1 <= R1_MAX))
         return false;
     const double c = RICE_GRID_WEIGHT;
     const double kk = static_cast<double>(k < w.j_below ? k : w.j_below);
-    const double drift = c * w.g1 * DRIFT_U * U * c * kk * (kk + 1) * (kk + 2) / 3;
+    const double drift = c * w.g1 * DRIFT_U * U * c * kk * (kk + 1) * (kk + 2) / 3; /* step 3 */
     const double mp = w.m_panel[j];
-    const double part_err = panel_err(mp, hw, y, q);
-    const double em = w.em[j] + panel_em(mp, hw, q);
+    const double part_err = panel_err(mp, hw, y, q);  /* step 6, the last panel's part */
+    const double em = w.em[j] + panel_em(mp, hw, q);  /* step 4: int |g^(4)| */
     const double h3 = s.h_max * s.h_max * s.h_max;
+    /* Step 8: the tail (step 3) and tau (step 1), the drift (step 3), the
+     * midpoint rule's remainder and the edges (step 4), the panels'
+     * bounds and node shifts (step 6), the derivative terms (step 7). */
     const double abs_part = w.tail + ABS_TINY + drift + c * h3 / 384 * em + s.edge + w.err[j] +
                             part_err + w.start_err + end.err;
+    /* TH_TERM (step 1), TH_NODE (step 6), DELTA (step 4), the assembly's
+     * roundings (step 8). */
     const double rel = r1 + TH_TERM + TH_NODE + s.delta + (ASSEMBLY_U + j + 1) * U;
     const double z = a + abs_part + rel;
     out->a = a;

@@ -107,7 +107,7 @@
  *    likewise fl(A + E') >= A + E_k).
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
- *   bit (tests/rice_closed_form_test.cpp: against the exact sums of whole
+ *   bit (tests/crossing/closed_test.cpp: against the exact sums of whole
  *   walks, random and adversarial p, on and a hair either side of S_k).
  *
  * Sizes: at sigma = 100 and the median, k = 11774 and E_k = 1.1e-12
@@ -179,11 +179,13 @@ rice_closed_sum closed_at(double k, const closed_params &q) {
                       q.em3 * ((t6 - 15 * t4 + 45 * t2 - 15) * e + 15);
     const double a = ((1 - e) + (c * 0.5) * (x / q.s2) * e) - em;
 
-    const double th = TH_FIXED + TH_PER_A * (0.5 * t2 * A_STAR_MARGIN);
-    const double r1 = (k - 1) * U / (1 - U);
-    const double drift = DRIFT * q.w * k * (k + 1) * (k + 2);
+    const double th = TH_FIXED + TH_PER_A * (0.5 * t2 * A_STAR_MARGIN); /* step 1 */
+    const double r1 = (k - 1) * U / (1 - U);                               /* step 2 */
+    const double drift = DRIFT * q.w * k * (k + 1) * (k + 2);              /* step 3: D_k */
+    /* q.rem, step 4: R_EM w^4; A_ERR, step 5.  Step 6: */
     const double z = a + A_ERR + q.rem + drift;
-    const double bound = ((r1 + th) * RICE_CLOSED_REL_MARGIN * z + drift + q.rem + A_ERR) * RICE_CLOSED_ROUNDING;
+    const double bound =
+        ((r1 + th) * RICE_CLOSED_REL_MARGIN * z + drift + q.rem + A_ERR) * RICE_CLOSED_ROUNDING;
     return {a, bound + RICE_CLOSED_COMPARE};
 }
 
