@@ -1,71 +1,98 @@
 #!/usr/bin/env python3
-"""Prints the speed ratios of one benchmark run.
+"""Prints the timings of one rice_bench run as one table, and the shares of
+uniform levels each closed form leaves undecided.
 
-Usage: rice_bench --benchmark_format=json | python3 bench/ratios.py
-With --benchmark_repetitions, the medians are used.
+Usage: rice_bench --benchmark_repetitions=5 --benchmark_format=json |
+       python3 bench/ratios.py [--markdown]
+
+Each cell is the median over every repetition of the function at that row.
+BM_row is BM_quantile and BM_row_boost is BM_boost under other names (the
+rows of the cost table): their repetitions are pooled with those of the
+same function, so that a row has one time for each function.
 """
 import json
+import statistics
 import sys
 
+ALIAS = {"BM_row": "BM_quantile", "BM_row_boost": "BM_boost"}
+COLUMNS = [
+    ("BM_quantile", "rice_quantile"),
+    ("BM_boost", "Boost"),
+    ("BM_exact", "exact walk"),
+    ("BM_every_point", "every point"),
+    ("BM_literal", "fresh-call"),
+    ("BM_floor", "floor"),
+]
+COUNTERS = [
+    ("BM_closed_undecided", "for nu = 0", 1),
+    ("BM_closed_scaled_undecided", "at high SNR", 2),
+    ("BM_closed_middle_undecided", "between", 2),
+]
+
+markdown = "--markdown" in sys.argv[1:]
 runs = json.load(sys.stdin)["benchmarks"]
-if any(r.get("run_type") == "aggregate" for r in runs):
+if any(r.get("run_type") == "iteration" for r in runs):
+    runs = [r for r in runs if r.get("run_type", "iteration") == "iteration"]
+else:  # --benchmark_report_aggregates_only: the medians
     runs = [r for r in runs if r.get("aggregate_name") == "median"]
-time = {}
-for r in runs:
+
+
+def split(r):
     name, _, args = r.get("run_name", r["name"]).partition("/")
-    args = "/".join(a for a in args.split("/") if a.lstrip("-").isdigit())
-    time[(name, args)] = r["real_time"]
+    return name, tuple(int(a) for a in args.split("/") if a.lstrip("-").isdigit())
 
-def label(args):
-    p, nu, sigma = (int(a) / 1000 for a in args.split("/"))
-    return f"p={p:g} nu={nu:g} sigma={sigma:g}"
 
-print(f"{'case':32} {'one-pass us':>12} {'literal/one-pass':>17} "
-      f"{'one-pass/floor':>15} {'literal/floor':>14}")
-for (name, args), t in time.items():
-    if name != "BM_quantile" or ("BM_literal", args) not in time:
-        continue
-    lit = time.get(("BM_literal", args))
-    flo = time.get(("BM_floor", args))
-    print(f"{label(args):32} {t:12.2f} {lit / t:17.1f} {t / flo:15.2f} {lit / flo:14.1f}")
-
-print()
-print(f"{'case':32} {'exact, skip us':>14} {'every point us':>15} {'ratio':>9} {'fast us':>9}")
-for (name, args), t in time.items():
-    if name != "BM_exact" or ("BM_every_point", args) not in time:
-        continue
-    every = time[("BM_every_point", args)]
-    fast = time[("BM_quantile", args)]
-    print(f"{label(args):32} {t:14.2f} {every:15.1f} {every / t:9.1f} {fast:9.2f}")
-
-print()
-print(f"{'case':32} {'fast us':>9} {'exact us':>9} {'exact/fast':>11} {'boost us':>9} {'boost/fast':>11}")
-for (name, args), t in time.items():
-    if name != "BM_quantile" or ("BM_boost", args) not in time:
-        continue
-    ex = time[("BM_exact", args)]
-    bo = time[("BM_boost", args)]
-    print(f"{label(args):32} {t:9.2f} {ex:9.2f} {ex / t:11.1f} {bo:9.2f} {bo / t:11.2f}")
-
-print()
-print(f"{'case':32} {'tessary us':>11} {'boost us':>10} {'tessary/boost':>14}")
-for (name, args), t in time.items():
-    if name != "BM_row" or ("BM_row_boost", args) not in time:
-        continue
-    bo = time[("BM_row_boost", args)]
-    print(f"{label(args):32} {t:11.2f} {bo:10.2f} {t / bo:14.2f}")
-
-print()
+times, counters = {}, {}
 for r in runs:
-    name, _, args = r.get("run_name", r["name"]).partition("/")
-    if name == "BM_closed_undecided":
-        sigma = int(args.split("/")[0]) / 1000
-        print(f"closed form, nu = 0, sigma = {sigma:g}: {r['undecided']:.2g} of uniform p undecided")
-    if name == "BM_closed_scaled_undecided":
-        nu, sigma = (int(a) / 1000 for a in args.split("/")[:2])
-        print(f"closed form at high SNR, nu = {nu:g}, sigma = {sigma:g}: "
-              f"{r['undecided']:.2g} of uniform p undecided")
-    if name == "BM_closed_middle_undecided":
-        nu, sigma = (int(a) / 1000 for a in args.split("/")[:2])
-        print(f"closed form between, nu = {nu:g}, sigma = {sigma:g}: "
-              f"{r['undecided']:.2g} of uniform p undecided")
+    name, args = split(r)
+    name = ALIAS.get(name, name)
+    times.setdefault((name, args), []).append(r["real_time"])
+    if "undecided" in r:
+        counters.setdefault((name, args), []).append(r["undecided"])
+
+
+def fmt(x):
+    if x is None:
+        return ""
+    return f"{x:.0f}" if x >= 100 else f"{x:.3g}"
+
+
+rows = []
+for (name, args) in times:
+    if name == "BM_quantile" and args not in rows:
+        rows.append(args)
+rows.sort(key=lambda a: (a[2], a[1], a[0]))  # by sigma, nu, p
+
+head = ["p, nu, sigma"] + [c for _, c in COLUMNS] + ["Boost / rice_quantile"]
+lines = []
+for args in rows:
+    cell = {f: statistics.median(times[(f, args)]) if (f, args) in times else None
+            for f, _ in COLUMNS}
+    q, b = cell["BM_quantile"], cell["BM_boost"]
+    label = ", ".join(f"{a / 1000:g}".replace("e+0", "e").replace("e+", "e") for a in args)
+    lines.append([label] + [fmt(cell[f]) for f, _ in COLUMNS] + [fmt(b / q if b else None)])
+
+if markdown:
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
+    for l in lines:
+        print("| " + " | ".join(l) + " |")
+else:
+    print("microseconds per call, median of every repetition")
+    print("  ".join(f"{h:>14}" for h in head))
+    for l in lines:
+        print("  ".join(f"{c:>14}" for c in l))
+
+print()
+for name, what, nargs in COUNTERS:
+    for (n, args), v in sorted(counters.items()):
+        if n != name:
+            continue
+        params = ([0] + [args[0]]) if nargs == 1 else list(args[:2])
+        nu, sigma = (a / 1000 for a in params)
+        share = statistics.median(v)
+        if markdown:
+            print(f"| {what} | {nu:g}, {sigma:g} | {share:.2g} |")
+        else:
+            print(f"closed form {what}, nu = {nu:g}, sigma = {sigma:g}: "
+                  f"{share:.2g} of uniform p undecided")
