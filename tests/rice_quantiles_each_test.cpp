@@ -2,8 +2,10 @@
 // rice_quantile gives for its own (p, nu, sigma), for every combination of
 // scalar and array arguments, special values and signs in each, repeated
 // and distinct parameters, on 1, 2 and 7 threads and under each setting
-// of TESSARY_NUM_THREADS; the rule for threads and the cap, thread starts
-// that fail, and the working memory refused at each request in turn.
+// of TESSARY_NUM_THREADS; the rule for threads and the cap, the count from
+// the CPU set (a thread's affinity mask narrowed, cgroup quotas in files
+// laid out as Linux has them), thread starts that fail, and the working
+// memory refused at each request in turn.
 #include "bits.h"
 #include "rice.h"
 #include "scratch_fail.h"
@@ -15,12 +17,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -250,6 +260,213 @@ TEST_F(QuantilesEach, EnvironmentCap) {
         expect_results(y, want, p, nu, sigma);
     }
 }
+
+#if defined(__linux__)
+// The CPUs of the calling thread's affinity mask, in order.
+std::vector<int> affinity_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+    return cpus;
+}
+
+// fn() on a new thread whose affinity mask holds only `cpus`, joined
+// before this returns.
+template <class F>
+void on_cpus(const std::vector<int> &cpus, F fn) {
+    std::thread t([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int c : cpus)
+            CPU_SET(c, &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        fn();
+    });
+    t.join();
+}
+
+// The threads a process may run, from the calling thread's affinity mask
+// narrowed to one CPU, two and all of the process's, and never more than
+// the machine's hardware threads or the cgroup quota.
+TEST_F(QuantilesEach, AvailableFollowsTheAffinityMask) {
+    const std::vector<int> all = affinity_cpus();
+    ASSERT_FALSE(all.empty());
+    const unsigned quota = rice_thread_cgroup_cpus("");
+    auto capped = [&](unsigned n) { return quota > 0 && quota < n ? quota : n; };
+    EXPECT_EQ(rice_thread_available(), capped(static_cast<unsigned>(all.size())));
+    EXPECT_LE(rice_thread_available(), rice_thread_hardware());
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}, all.size()}) {
+        if (k > all.size())
+            continue;
+        const std::vector<int> some(all.begin(), all.begin() + static_cast<long>(k));
+        unsigned got = 0;
+        on_cpus(some, [&] { got = rice_thread_available(); });
+        EXPECT_EQ(got, capped(static_cast<unsigned>(k))) << k << " CPUs";
+    }
+}
+
+// A call from a thread that may run on two CPUs only starts one thread
+// besides its own, one on a single CPU starts none, and TESSARY_NUM_THREADS
+// lowers the count but never raises it; the results are the same bits
+// each time.
+TEST_F(QuantilesEach, ThreadsFromTheCpuSet) {
+    const std::vector<int> all = affinity_cpus();
+    const unsigned quota = rice_thread_cgroup_cpus("");
+    const std::size_t n = 2000;
+    const Arg p = array_of(P_POOL, n, 7), nu = array_of(NU_POOL, n, 5),
+              sigma = array_of(SIGMA_POOL, n, 3);
+    const std::vector<double> want = expected(p, nu, sigma, n);
+    struct Case { std::size_t cpus; const char *cap; unsigned threads; };
+    const Case cases[] = {
+        {2, nullptr, 2}, {2, "7", 2}, {2, "1", 1}, {2, "x", 2},
+        {1, nullptr, 1}, {1, "7", 1}, {all.size(), "2", 2},
+    };
+    for (const Case &c : cases) {
+        if (c.cpus > all.size())
+            continue;
+        const unsigned threads = quota > 0 && quota < c.threads ? quota : c.threads;
+        SCOPED_TRACE(testing::Message() << c.cpus << " CPUs, TESSARY_NUM_THREADS "
+                                        << (c.cap ? c.cap : "unset"));
+        if (c.cap)
+            setenv("TESSARY_NUM_THREADS", c.cap, 1);
+        else
+            unsetenv("TESSARY_NUM_THREADS");
+        std::vector<double> y(n + 1, UNTOUCHED);
+        bool ok = false;
+        thread_fail_after(-1);
+        on_cpus(std::vector<int>(all.begin(), all.begin() + static_cast<long>(c.cpus)), [&] {
+            ok = rice_quantiles_each(p.v.data(), 1, nu.v.data(), 1, sigma.v.data(), 1, n,
+                                     y.data());
+        });
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(thread_requests(), static_cast<int>(threads) - 1);
+        EXPECT_EQ(thread_outstanding(), 0);
+        expect_results(y, want, p, nu, sigma);
+    }
+}
+
+// A folder of files laid out as Linux has them, removed at the end.
+class FakeRoot {
+  public:
+    FakeRoot() {
+        char tmpl[] = "/tmp/rice-cgroup-XXXXXX";
+        const char *made = mkdtemp(tmpl);
+        root_ = made ? made : "";
+    }
+    ~FakeRoot() { std::system(("rm -rf '" + root_ + "'").c_str()); }
+    FakeRoot(const FakeRoot &) = delete;
+    FakeRoot &operator=(const FakeRoot &) = delete;
+
+    const std::string &path() const { return root_; }
+    // Writes `text` to ROOT/rel, making its folders.
+    void write(const std::string &rel, const std::string &text) const {
+        const std::string file = root_ + rel;
+        std::system(("mkdir -p '" + file.substr(0, file.rfind('/')) + "'").c_str());
+        std::ofstream(file) << text;
+    }
+
+  private:
+    std::string root_;
+};
+
+// The cgroup quota read from files laid out as Linux has them: cgroup v2
+// (cpu.max, "max" or QUOTA PERIOD), v1 (cpu.cfs_quota_us, -1 for none, and
+// cpu.cfs_period_us), the least over the cgroup and every one above it,
+// rounded up to whole CPUs, a mount whose root is the cgroup itself or a
+// cgroup above it, hybrid layouts, and files missing or unreadable.
+TEST_F(QuantilesEach, CgroupQuota) {
+    const std::string v2_mount =
+        "29 23 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 "
+        "cgroup2 rw,nsdelegate\n";
+    const std::string v1_mount =
+        "35 28 0:30 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid - cgroup cgroup rw,cpu,cpuacct\n";
+    const std::string other_mounts =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "36 28 0:31 / /sys/fs/cgroup/cpuset rw,nosuid - cgroup cgroup rw,cpuset\n";
+    struct File { const char *path, *text; };
+    struct Case {
+        const char *name;
+        std::string mountinfo, cgroup;
+        std::vector<File> files;
+        unsigned want;
+    };
+    const Case cases[] = {
+        {"v2, no quota", v2_mount, "0::/user.slice\n",
+         {{"/sys/fs/cgroup/user.slice/cpu.max", "max 100000\n"}}, 0},
+        {"v2, 1.5 CPUs", other_mounts + v2_mount, "0::/job\n",
+         {{"/sys/fs/cgroup/job/cpu.max", "150000 100000\n"}}, 2},
+        {"v2, half a CPU", v2_mount, "0::/job\n",
+         {{"/sys/fs/cgroup/job/cpu.max", "50000 100000\n"}}, 1},
+        {"v2, exactly 3", v2_mount, "0::/job\n",
+         {{"/sys/fs/cgroup/job/cpu.max", "300000 100000"}}, 3},
+        {"v2, the parent's", v2_mount, "0::/kube/pod/c1\n",
+         {{"/sys/fs/cgroup/kube/pod/c1/cpu.max", "max 100000\n"},
+          {"/sys/fs/cgroup/kube/pod/cpu.max", "400000 100000\n"},
+          {"/sys/fs/cgroup/kube/cpu.max", "max 100000\n"}}, 4},
+        {"v2, the least of two", v2_mount, "0::/a/b\n",
+         {{"/sys/fs/cgroup/a/b/cpu.max", "600000 100000\n"},
+          {"/sys/fs/cgroup/a/cpu.max", "200000 100000\n"}}, 2},
+        {"v2, the root cgroup", v2_mount, "0::/\n",
+         {{"/sys/fs/cgroup/cpu.max", "250000 100000\n"}}, 3},
+        {"v2, a container's mount of its own cgroup",
+         "40 30 0:26 /docker/abc /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n",
+         "0::/docker/abc\n", {{"/sys/fs/cgroup/cpu.max", "100000 100000\n"}}, 1},
+        {"v2, the mount's root not above the cgroup",
+         "40 30 0:26 /other /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n",
+         "0::/docker/abc\n", {{"/sys/fs/cgroup/cpu.max", "700000 100000\n"}}, 7},
+        {"v2, no cpu.max", v2_mount, "0::/job\n", {}, 0},
+        {"v2, garbage", v2_mount, "0::/job\n",
+         {{"/sys/fs/cgroup/job/cpu.max", "lots\n"}}, 0},
+        {"v2, no period", v2_mount, "0::/job\n",
+         {{"/sys/fs/cgroup/job/cpu.max", "100000\n"}}, 0},
+        {"v2 not mounted", other_mounts, "0::/job\n",
+         {{"/sys/fs/cgroup/job/cpu.max", "100000 100000\n"}}, 0},
+        {"v1, no quota", other_mounts + v1_mount, "4:cpuset:/\n3:cpu,cpuacct:/job\n",
+         {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "-1\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}}, 0},
+        {"v1, 2.5 CPUs", other_mounts + v1_mount, "4:cpuset:/\n3:cpu,cpuacct:/job\n",
+         {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "250000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}}, 3},
+        {"v1, the parent's", v1_mount, "3:cpu,cpuacct:/a/b\n",
+         {{"/sys/fs/cgroup/cpu,cpuacct/a/b/cpu.cfs_quota_us", "-1\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/a/b/cpu.cfs_period_us", "100000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "50000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "25000\n"}}, 2},
+        {"v1, no period", v1_mount, "3:cpu,cpuacct:/job\n",
+         {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "200000\n"}}, 0},
+        {"v1, cpuset only", other_mounts, "4:cpuset:/job\n",
+         {{"/sys/fs/cgroup/cpuset/job/cpu.cfs_quota_us", "100000\n"},
+          {"/sys/fs/cgroup/cpuset/job/cpu.cfs_period_us", "100000\n"}}, 0},
+        {"hybrid, v1's quota and v2 without one",
+         v1_mount + "46 36 0:42 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n",
+         "3:cpu,cpuacct:/job\n0::/job\n",
+         {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}}, 3},
+        {"both, the least", v1_mount + v2_mount, "3:cpu,cpuacct:/job\n0::/job\n",
+         {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"},
+          {"/sys/fs/cgroup/job/cpu.max", "120000 100000\n"}}, 2},
+        {"no cgroup file", v2_mount, "", {{"/sys/fs/cgroup/cpu.max", "100000 100000\n"}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRoot root;
+        ASSERT_FALSE(root.path().empty());
+        root.write("/proc/self/mountinfo", c.mountinfo);
+        if (!c.cgroup.empty())
+            root.write("/proc/self/cgroup", c.cgroup);
+        for (const File &f : c.files)
+            root.write(f.path, f.text);
+        EXPECT_EQ(rice_thread_cgroup_cpus(root.path().c_str()), c.want);
+    }
+    // Nothing there at all.
+    EXPECT_EQ(rice_thread_cgroup_cpus("/nonexistent-rice-root"), 0u);
+}
+#endif
 
 // Threads that cannot be started, none of them, the first only, or all
 // but three: the call goes on with those it has, and the same results.

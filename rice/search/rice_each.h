@@ -1,7 +1,9 @@
 /*
  * rice_each.h - rice_quantiles_each with its thread count exposed
  * (internal to the rice library), for the tests: the public function is
- * rice_quantiles_each_on with rice_each_threads(TESSARY_NUM_THREADS).
+ * rice_quantiles_each_on with rice_each_threads(TESSARY_NUM_THREADS,
+ * rice_thread_available()), read for calls of at least
+ * RICE_THREAD_MIN_ELEMENTS elements, and one thread below that.
  */
 #ifndef TESSARY_RICE_EACH_H
 #define TESSARY_RICE_EACH_H
@@ -18,11 +20,12 @@ constexpr unsigned RICE_MAX_THREADS = 64;
  * joining threads, some tens of microseconds each. */
 constexpr std::size_t RICE_THREAD_MIN_ELEMENTS = 256;
 
-/* The threads a call may use: the hardware's, capped by `cap`, the value
- * of TESSARY_NUM_THREADS (NULL where it is not set), and by
+/* The threads a call may use: `available`, those the process may run at
+ * once (rice_thread_available), capped by `cap`, the value of
+ * TESSARY_NUM_THREADS (NULL where it is not set), and by
  * RICE_MAX_THREADS.  A cap counts only when it is a decimal number of at
  * least 1, digits alone; any other value is ignored. */
-unsigned rice_each_threads(const char *cap, unsigned hardware) noexcept;
+unsigned rice_each_threads(const char *cap, unsigned available) noexcept;
 
 /* rice_quantiles_each on at most `threads` threads (the caller's among
  * them); the same results for any count. */

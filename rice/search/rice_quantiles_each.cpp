@@ -151,8 +151,8 @@ bool run_groups(job *j, unsigned threads) {
 
 } // namespace
 
-unsigned rice_each_threads(const char *cap, unsigned hardware) noexcept {
-    unsigned n = std::min(std::max(hardware, 1u), RICE_MAX_THREADS);
+unsigned rice_each_threads(const char *cap, unsigned available) noexcept {
+    unsigned n = std::min(std::max(available, 1u), RICE_MAX_THREADS);
     if (!cap || !*cap)
         return n;
     /* Digits alone; a number past RICE_MAX_THREADS caps nothing. */
@@ -233,7 +233,10 @@ bool rice_quantiles_each_on(const double *p, std::size_t p_step, const double *n
 bool rice_quantiles_each(const double *p, std::size_t p_step, const double *nu,
                          std::size_t nu_step, const double *sigma, std::size_t sigma_step,
                          std::size_t n, double *y) noexcept {
+    /* The CPU set is read only for a call that may start threads. */
     const unsigned threads =
-        rice_each_threads(std::getenv("TESSARY_NUM_THREADS"), rice_thread_hardware());
+        n < RICE_THREAD_MIN_ELEMENTS
+            ? 1
+            : rice_each_threads(std::getenv("TESSARY_NUM_THREADS"), rice_thread_available());
     return rice_quantiles_each_on(p, p_step, nu, nu_step, sigma, sigma_step, n, y, threads);
 }
