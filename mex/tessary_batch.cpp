@@ -7,8 +7,9 @@
  * dimension by dimension with trailing singleton dimensions dropped.  Then
  * it returns Y of that size (1-by-1 when all three are scalars) with
  * Y(k) = rice_quantile(P(k), NU(k), SIGMA(k)), a scalar read at every k,
- * from one call of rice_quantiles_each.  Y is made 2-d, M-by-(N2*N3*...),
- * as mxGetN gives an N-d size, and as Y has always been for an N-d P.  The
+ * from one call of rice_quantiles_each.  Y has every dimension of that
+ * size but the trailing singleton ones (at least two), as MATLAB keeps an
+ * N-d size, and is made with mxCreateNumericArray before any work.  The
  * same source builds against the R11 layer in r11/ (the Windows DLL and
  * the native test host) and against Octave's mex.h.
  */
@@ -90,8 +91,11 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
         shape = prhs[0];
     /* Y is made before the call so the results go straight into it; on a
      * failure it is never handed out, and the host frees it with the rest
-     * of the call's arrays. */
-    mxArray *y = mxCreateDoubleMatrix(mxGetM(shape), mxGetN(shape), mxREAL);
+     * of the call's arrays.  Its dimensions are shape's own, the trailing
+     * singleton ones left out. */
+    const auto ndims = static_cast<decltype(mxGetNumberOfDimensions(shape))>(
+        significant_dims(shape));
+    mxArray *y = mxCreateNumericArray(ndims, mxGetDimensions(shape), mxDOUBLE_CLASS, mxREAL);
     if (!rice_quantiles_each(mxGetPr(prhs[0]), step[0], mxGetPr(prhs[1]), step[1],
                              mxGetPr(prhs[2]), step[2], numel(shape), mxGetPr(y))) {
         mexErrMsgTxt(MSG_NO_MEMORY);

@@ -9,10 +9,12 @@
 %
 %   Sizes: the arguments that are not scalars must have the same size,
 %   compared dimension by dimension (trailing singleton dimensions aside),
-%   and Y has it; when all three are scalars, Y is a scalar.  An empty
-%   array is not a scalar: with it, Y is empty of its size.  Y is always a
-%   2-d matrix: an N-d size M-by-N2-by-N3-... gives Y of size
-%   M-by-(N2*N3*...), as Y has always been for an N-d P.
+%   and Y has it, all of its dimensions: a 256-by-256-by-64 volume gives
+%   a 256-by-256-by-64 Y, with trailing singleton dimensions dropped as
+%   MATLAB drops them.  When all three are scalars, Y is a scalar.  An
+%   empty array is not a scalar: with it, Y is empty of its size (2-by-0-
+%   by-4 stays 2-by-0-by-4).  Since version 2.0.0; before it, an N-d size
+%   M-by-N2-by-N3-... gave Y of size M-by-(N2*N3*...).
 %
 %   Fed uniformly distributed P, TESSARY_BATCH returns Rice-distributed
 %   draws (inverse-transform sampling), all from one call; with an image as
@@ -27,17 +29,23 @@
 %   Speed: elements with the same |NU| and |SIGMA| share one walk over the
 %   grid, so an image with few distinct values costs a few walks.  A call
 %   of at least 256 elements with two or more such groups spreads the
-%   groups over the machine's hardware threads, each group computed whole
-%   by one thread, so the results do not depend on the number of threads.
-%   The environment variable TESSARY_NUM_THREADS caps that number when it
-%   is a whole number of at least 1, digits only (1: no threads); any other
-%   value is ignored.  Every thread has ended when the call returns.
+%   groups over as many threads as the process may run at once, each group
+%   computed whole by one thread, so the results do not depend on the
+%   number of threads.  That number is read at each such call: on Linux
+%   the CPUs of the affinity mask (taskset, a cluster job's cpuset), at
+%   most the cgroup CPU quota rounded up (a container's --cpus); on Windows
+%   the processors of the process affinity mask.  The environment variable
+%   TESSARY_NUM_THREADS caps it when it is a whole number of at least 1,
+%   digits only (1: no threads); any other value is ignored.  Every thread
+%   has ended when the call returns.
 %
 %   Examples:
 %      y = tessary_batch(rand(20000, 1), 2, 1);   % 20000 draws, NU = 2, SIGMA = 1
 %      hist(y, 60)
 %      img = 1000 * max(phantom(256), 0);         % image package / toolbox
 %      noisy = tessary_batch(rand(size(img)), img, 20);   % Rician noise, SIGMA = 20
+%      vol = cat(3, img, img / 2, img / 4);       % a 256x256x3 volume
+%      size(tessary_batch(rand(size(vol)), vol, 20))      % 256 256 3
 %
 %   TESSARY_BATCH takes exactly three inputs and gives exactly one output.
 %   P, NU and SIGMA must each be a real, full double array: complex,
@@ -45,13 +53,15 @@
 %   refused with an error naming the first such argument (before version
 %   1.1.0, NU and SIGMA were read as their first element whatever their
 %   class and size; now a single or integer NU is refused too: convert it
-%   with DOUBLE).  Sizes that do not agree are refused with an error.
+%   with DOUBLE).  Sizes that do not agree are refused with an error, and
+%   so, before any work, is a call whose result cannot be had for want of
+%   memory ("Memoria insuficiente.").
 %
 %   See also TESSARY.
 
 %!assert (size (tessary_batch (rand (3, 4), 2, 1)), [3 4])
 %!assert (size (tessary_batch (zeros (0, 3), 2, 1)), [0 3])
-%!assert (size (tessary_batch (rand (2, 3, 4), 2, 1)), [2 12])
+%!assert (size (tessary_batch (rand (2, 3, 4), 2, 1)), [2 3 4])
 %!assert (class (tessary_batch (0.5, 1, 1)), "double")
 %!assert (tessary_batch (0.5, 1, 1), 1.48, 6e-5)
 %!test
@@ -82,10 +92,51 @@
 %!   endif
 %!   assert (y, want);
 %! endfor
-%!assert (size (tessary_batch (0.5, ones (2, 3, 4), 1)), [2 12])
+%!assert (size (tessary_batch (0.5, ones (2, 3, 4), 1)), [2 3 4])
 %!assert (size (tessary_batch (0.5, 1, zeros (0, 3))), [0 3])
 %!assert (size (tessary_batch (rand (1, 3), ones (1, 3), 2)), [1 3])
 %!assert (size (tessary_batch (rand (3, 1), 2, ones (3, 1))), [3 1])
+%!test
+%! ## N-d results of every argument's own values, a scalar standing for the
+%! ## others, trailing singleton dimensions in any argument, empty N-d
+%! ## sizes: Y of the common size, each element tessary of its own.
+%! cases = {
+%!   [2 3 4],    [2 3 4],    [2 3 4],    [2 3 4]
+%!   [2 3 4],    [1 1],      [1 1],      [2 3 4]
+%!   [1 1],      [2 3 4],    [1 1],      [2 3 4]
+%!   [1 1],      [1 1],      [2 3 4],    [2 3 4]
+%!   [1 1 3],    [1 1 3],    [1 1],      [1 1 3]
+%!   [1 1],      [1 1 3],    [1 1 3 1],  [1 1 3]
+%!   [2 2 3 2],  [2 2 3 2],  [1 1],      [2 2 3 2]
+%!   [3 1 2 2],  [1 1],      [3 1 2 2],  [3 1 2 2]
+%!   [2 1 2 1 3], [1 1],     [2 1 2 1 3], [2 1 2 1 3]
+%!   [4 3 1 1],  [4 3],      [4 3 1],    [4 3]
+%!   [2 0 3],    [1 1],      [2 0 3],    [2 0 3]
+%!   [1 1],      [0 3 2],    [1 1],      [0 3 2]
+%!   [3 2 0 1],  [3 2 0],    [1 1 1],    [3 2 0]
+%!   [1 1 1],    [1 1],      [1 1 1 1],  [1 1]
+%! };
+%! for k = 1:rows (cases)
+%!   [dp, dn, ds, dy] = cases{k, :};
+%!   p = reshape (mod (0:prod (dp) - 1, 24) * 0.041 + 0.013, [dp 1]);
+%!   nu = reshape (mod (0:prod (dn) - 1, 11) * 0.37 + 0.5, [dn 1]);
+%!   sigma = reshape (mod (0:prod (ds) - 1, 7) * 0.21 + 0.3, [ds 1]);
+%!   y = tessary_batch (p, nu, sigma);
+%!   assert (size (y), dy);
+%!   grow = @(a) a .* ones (dy);
+%!   want = arrayfun (@(u, v, w) tessary (u, v, w), grow (p), grow (nu), grow (sigma));
+%!   assert (strcmp (num2hex (y(:)), num2hex (want(:))));
+%! endfor
+%!test
+%! ## A 3-d volume large enough for threads: the shape kept, each slice
+%! ## what the same call gives for that slice alone.
+%! vol = cat (3, magic (20), magic (20) / 2, zeros (20));
+%! p = reshape (mod ((0:1199) * 0.618, 1), 20, 20, 3);
+%! y = tessary_batch (p, vol, 2);
+%! assert (size (y), [20 20 3]);
+%! for k = 1:3
+%!   assert (y(:, :, k), tessary_batch (p(:, :, k), vol(:, :, k), 2));
+%! endfor
 %!test
 %! ## Large enough for threads: the same results under any thread count.
 %! p = rand (40, 30);

@@ -13,6 +13,12 @@ native bytes (TESSARY_NUM_THREADS unset there) every time.
                    [--thread-counts N...] [--x87-precision 53|64] --wine WINE MATLAB_EXE
   compare_hosts.py --native HOST --cases FILE [--function NAME] [--thread-counts N...]
                    --octave OCTAVE MODULE_DIR
+  compare_hosts.py --native HOST --cases FILE --function tessary_batch --scalar TESSARY_HOST
+
+With --scalar (tessary_batch only), every element of each result of the
+native host must have the bits the native tessary host (mex_host_cli)
+gives for that element's own p, nu and sigma, a scalar argument standing
+for every element; --wine and --octave may then be left out.
 
 --random N appends N random calls from a fixed seed (--seed): p uniform in
 (0, 1) or log-uniform down to 1e-14, nu in [0, 100], sigma log-uniform in
@@ -20,6 +26,10 @@ native bytes (TESSARY_NUM_THREADS unset there) every time.
 random p lies within a few ulps of a grid sum with a probability of about
 1e-13, so these calls must agree bit for bit even where the hosts'
 densities differ in their last bits.
+
+--cpus N runs the other host on the first N CPUs of this process's
+affinity mask (as taskset would), so that its threads come from a CPU set
+of N; the native host runs unrestricted, and the bytes must still agree.
 
 --x87-precision has the Windows host set the x87 precision control before
 it loads the module (53 bits as Windows starts a 32-bit process, 64 as the
@@ -43,9 +53,18 @@ MSG_OUTPUTS = {"wine": b"\xc9 necessario 1 variavel de saida.",
                "octave": b"\xc3\x89 necessario 1 variavel de saida."}
 
 
-def run(cmd, text, **kw):
+def on_cpus(count):
+    """A preexec_fn that narrows the child's affinity mask to the first
+    count CPUs of ours (None: no change)."""
+    if count is None:
+        return None
+    cpus = sorted(os.sched_getaffinity(0))[:count]
+    return lambda: os.sched_setaffinity(0, cpus)
+
+
+def run(cmd, text, cpus=None, **kw):
     out = subprocess.run(cmd, input=text, capture_output=True, text=True,
-                         timeout=600, **kw)
+                         timeout=600, preexec_fn=on_cpus(cpus), **kw)
     if out.returncode != 0:
         sys.exit(f"{cmd[0]} failed ({out.returncode}):\n{out.stderr}")
     for line in out.stderr.splitlines():  # the Windows host's x87 mode
@@ -96,7 +115,7 @@ def with_threads(count):
     return env
 
 
-def octave_lines(octave, setup, function, calls, env=None):
+def octave_lines(octave, setup, function, calls, env=None, cpus=None):
     """Each call made in Octave after the statements setup (which put the
     function on the path), printed in the host's line format."""
     script = [setup]
@@ -108,7 +127,8 @@ def octave_lines(octave, setup, function, calls, env=None):
             "try\n"
             f"  {outs}{function}({ins});\n"
             "  if isempty(y), b = '-'; else b = strjoin(cellstr(num2hex(y(:)))', ','); end\n"
-            "  printf('ok %dx%d %s created=1\\n', rows(y), columns(y), b);\n"
+            "  d = sprintf('%dx', size(y));\n"
+            "  printf('ok %s %s created=1\\n', d(1:end-1), b);\n"
             "catch err\n"
             # Octave puts the function's name before the module's message.
             f"  m = uint8(regexprep(err.message, '^{function}: ', ''));\n"
@@ -121,7 +141,7 @@ def octave_lines(octave, setup, function, calls, env=None):
         with open(path, "w") as f:
             f.write("\n".join(script) + "\n")
         return run([octave, "--no-gui", "--norc", "--no-history", "--quiet", path], "",
-                   env=env)
+                   env=env, cpus=cpus)
 
 
 def error_words(message):
@@ -133,7 +153,7 @@ def check_expectations(case_lines, native, msg_outputs):
     for the input count, the output count, or a P, NU or SIGMA that is not a
     real double array), sizes (the message for sizes that disagree), nan
     (every element NaN), near V (a 1-by-1 result within 6e-5 of V), size
-    RxC (a result of that size)."""
+    DIMS (a result of those dimensions, like 2x3x4)."""
     bad = []
     expects = [l.partition("# expect")[2].split() for l in case_lines]
     for exp, line in zip(expects, native):
@@ -191,6 +211,52 @@ def read_cases(path, native_host, extra=()):
     return case_lines, calls, native
 
 
+def element_calls(call):
+    """The tessary calls, one per element, of a tessary_batch call line in
+    hex form with one output and three double inputs (a scalar or an array
+    of one element standing for every element); None for any other line."""
+    nlhs, *args = call.split()
+    if nlhs != "1" or len(args) != 3:
+        return None
+    values = []
+    for a in args:
+        if ":" not in a:
+            values.append([a])
+            continue
+        cls, _, v = a.split(":")
+        if cls != "double":
+            return None
+        values.append(v.split(",") if v else [])
+    n = 0 if any(len(v) == 0 for v in values) else max(len(v) for v in values)
+    if any(len(v) not in (1, n) for v in values):
+        return None
+    return [f"1 {' '.join(v[0] if len(v) == 1 else v[k] for v in values)}" for k in range(n)]
+
+
+def scalar_differences(calls, native, scalar_host):
+    """Where an element of a native tessary_batch result is not the native
+    tessary of its own arguments, bit for bit."""
+    bad = []
+    checked = []
+    for call, line in zip(calls, native):
+        word = line.split()
+        elements = element_calls(call)
+        if word[0] == "ok" and elements is not None:
+            got = word[2].split(",") if word[2] != "-" else []
+            if len(got) != len(elements):
+                bad.append(f"call {call[:80]}...: {len(got)} elements for {len(elements)}")
+            else:
+                checked.append((call, elements, got))
+    singles = [e for _, elements, _ in checked for e in elements]
+    answers = iter(run([scalar_host], "\n".join(singles) + "\n")) if singles else iter(())
+    for call, elements, got in checked:
+        for k, (e, g) in enumerate(zip(elements, got)):
+            want = next(answers).split()
+            if want[:1] != ["ok"] or want[2] != g:
+                bad.append(f"call {call[:80]}...: element {k} {g}, tessary {' '.join(want[:3])}")
+    return bad
+
+
 def differences(case_lines, calls, native, other, kind):
     """Where the other host's lines differ from the native host's, and where
     the native lines miss their "# expect" note."""
@@ -222,12 +288,20 @@ def main():
     ap.add_argument("--seed", type=int, default=16)
     ap.add_argument("--wine", nargs=2, metavar=("WINE", "MATLAB_EXE"))
     ap.add_argument("--octave", nargs=2, metavar=("OCTAVE", "MODULE_DIR"))
+    ap.add_argument("--scalar")
+    ap.add_argument("--cpus", type=int)
     a = ap.parse_args()
+    if not (a.wine or a.octave or a.scalar):
+        ap.error("give --wine, --octave or --scalar")
 
     extra = random_lines(a.random, a.seed, a.function) if a.random else []
     case_lines, calls, native = read_cases(a.cases, a.native, extra)
     bad = []
-    for count in [None, *a.thread_counts]:
+    if a.scalar:
+        bad += scalar_differences(calls, native, a.scalar)
+        if not (a.wine or a.octave):
+            bad += check_expectations(case_lines, native, MSG_OUTPUTS["wine"])
+    for count in [None, *a.thread_counts] if (a.wine or a.octave) else []:
         env = with_threads(count)
         if a.wine:
             wine, exe = a.wine
@@ -237,19 +311,23 @@ def main():
                 dirty.append(f"--x87-precision={a.x87_precision}")
             dll = os.path.join(os.path.dirname(exe), a.function + ".dll")
             other = run([wine, exe, *dirty, dll],
-                        "\n".join(calls) + "\n", cwd=os.path.dirname(exe), env=env)
+                        "\n".join(calls) + "\n", cwd=os.path.dirname(exe), env=env,
+                        cpus=a.cpus)
         else:
             kind = "octave"
             other = octave_lines(a.octave[0], f"addpath('{a.octave[1]}');", a.function, calls,
-                                 env)
+                                 env, a.cpus)
         label = f"{THREADS_VAR}={count}: " if count is not None else ""
         bad += [label + b for b in differences(case_lines, calls, native, other, kind)]
     for b in bad:
         print(b)
-    runs = 1 + len(a.thread_counts)
+    runs = 1 + len(a.thread_counts) if (a.wine or a.octave) else 0
+    scalar = ", each element against tessary" if a.scalar else ""
     mode = f" (x87 precision {a.x87_precision} bits)" if a.wine and a.x87_precision else ""
+    mode += f" (on {a.cpus} CPUs)" if a.cpus else ""
     randoms = f", {a.random} of them random" if a.random else ""
-    print(f"{len(calls)} calls compared{mode}{randoms} in {runs} run{'s' if runs > 1 else ''}, "
+    print(f"{len(calls)} calls compared{mode}{randoms}{scalar} in {runs} "
+          f"other-host run{'' if runs == 1 else 's'}, "
           f"{len(bad)} differences")
     return 1 if bad else 0
 

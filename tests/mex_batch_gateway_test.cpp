@@ -82,15 +82,21 @@ const Array SCALAR(HOST_DOUBLE, {1, 1});
 
 std::string message(const host_result &r) { return std::string(r.message, r.message_length); }
 
-// Y has P's rows, the product of its other dimensions as columns, and
-// rice_quantile of each element, bit for bit.
-void expect_quantiles(const host_result &r, const Array &p, int rows, int cols, double nu,
-                      double sigma) {
+std::string dims_text(const std::vector<int> &dims) {
+    std::string s;
+    for (std::size_t d = 0; d < dims.size(); d++)
+        s += (d > 0 ? "x" : "") + std::to_string(dims[d]);
+    return s;
+}
+
+// Y has the dimensions dims, as made, and rice_quantile of each element
+// of P, bit for bit.
+void expect_quantiles(const host_result &r, const Array &p, const std::vector<int> &dims,
+                      double nu, double sigma) {
     ASSERT_FALSE(r.failed) << message(r);
     ASSERT_NE(r.outputs[0], nullptr);
     EXPECT_EQ(r.arrays_created, 1);
-    EXPECT_EQ(host_rows(r.outputs[0]), rows);
-    EXPECT_EQ(host_cols(r.outputs[0]), cols);
+    EXPECT_EQ(dims_text(host_dims(r.outputs[0])), dims_text(dims));
     EXPECT_TRUE(host_is_real_double(r.outputs[0]));
     const double *y = mxGetPr(r.outputs[0]);
     for (std::size_t k = 0; k < p.values.size(); k++)
@@ -152,25 +158,31 @@ TEST_F(BatchGateway, RefusesPOfOtherClasses) {
     }
 }
 
-// Y's size for P of every shape, empty and N-d among them, and its
-// elements in P's order, with the host's truths clean and dirty.
+// Y's size for P of every shape, empty and N-d among them, trailing
+// singleton dimensions left out, and its elements in P's order, with the
+// host's truths clean and dirty.
 TEST_F(BatchGateway, SizeAndElements) {
-    struct Case { Array p; int rows, cols; };
+    struct Case { Array p; std::vector<int> dims; };
     const Case cases[] = {
-        {Array(HOST_DOUBLE, {1, 1}), 1, 1},    {Array(HOST_DOUBLE, {5, 1}), 5, 1},
-        {Array(HOST_DOUBLE, {1, 4}), 1, 4},    {Array(HOST_DOUBLE, {2, 3}), 2, 3},
-        {Array(HOST_DOUBLE, {0, 3}), 0, 3},    {Array(HOST_DOUBLE, {3, 0}), 3, 0},
-        {Array(HOST_DOUBLE, {0, 0}), 0, 0},    {Array(HOST_DOUBLE, {2, 3, 4}), 2, 12},
-        {Array(HOST_DOUBLE, {1, 1, 3}), 1, 3}, {Array(HOST_DOUBLE, {2, 0, 4}), 2, 0},
-        {Array(HOST_DOUBLE, {3, 2, 2, 2}), 3, 8},
-        {Array({2, 4}, {0.9, 0.1, 0.5, 0.5, NaN, 1, 0, -Inf}), 2, 4},
-        {Array({1, 5}, {0.99, 0.75, 0.5, 0.25, 1e-9}), 1, 5},
+        {Array(HOST_DOUBLE, {1, 1}), {1, 1}},       {Array(HOST_DOUBLE, {5, 1}), {5, 1}},
+        {Array(HOST_DOUBLE, {1, 4}), {1, 4}},       {Array(HOST_DOUBLE, {2, 3}), {2, 3}},
+        {Array(HOST_DOUBLE, {0, 3}), {0, 3}},       {Array(HOST_DOUBLE, {3, 0}), {3, 0}},
+        {Array(HOST_DOUBLE, {0, 0}), {0, 0}},       {Array(HOST_DOUBLE, {2, 3, 4}), {2, 3, 4}},
+        {Array(HOST_DOUBLE, {1, 1, 3}), {1, 1, 3}}, {Array(HOST_DOUBLE, {2, 0, 4}), {2, 0, 4}},
+        {Array(HOST_DOUBLE, {3, 2, 2, 2}), {3, 2, 2, 2}},
+        {Array(HOST_DOUBLE, {2, 3, 1}), {2, 3}},    {Array(HOST_DOUBLE, {2, 3, 4, 1}), {2, 3, 4}},
+        {Array(HOST_DOUBLE, {1, 1, 1}), {1, 1}},    {Array(HOST_DOUBLE, {1, 1, 1, 1}), {1, 1}},
+        {Array(HOST_DOUBLE, {3, 1, 1, 1}), {3, 1}}, {Array(HOST_DOUBLE, {1, 2, 1, 2}), {1, 2, 1, 2}},
+        {Array(HOST_DOUBLE, {2, 1, 2, 1, 2, 1}), {2, 1, 2, 1, 2}},
+        {Array(HOST_DOUBLE, {0, 3, 1}), {0, 3}},    {Array(HOST_DOUBLE, {1, 1, 0}), {1, 1, 0}},
+        {Array({2, 4}, {0.9, 0.1, 0.5, 0.5, NaN, 1, 0, -Inf}), {2, 4}},
+        {Array({1, 5}, {0.99, 0.75, 0.5, 0.25, 1e-9}), {1, 5}},
     };
     for (bool dirty : {false, true}) {
         host_set_dirty_truths(dirty);
         for (const Case &c : cases) {
-            SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols << " dirty " << dirty);
-            expect_quantiles(call(1, 3, c.p, 2, 1), c.p, c.rows, c.cols, 2, 1);
+            SCOPED_TRACE(testing::Message() << "P " << dims_text(c.p.dims) << " dirty " << dirty);
+            expect_quantiles(call(1, 3, c.p, 2, 1), c.p, c.dims, 2, 1);
         }
     }
 }
@@ -182,7 +194,7 @@ TEST_F(BatchGateway, ParametersByPosition) {
     const Case cases[] = {{1, 2}, {2, 1}, {3, 0.5}, {-3, -0.5}, {1, 0}, {NaN, 1}, {1, NaN}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "nu " << c.nu << " sigma " << c.sigma);
-        expect_quantiles(call(1, 3, p, c.nu, c.sigma), p, 3, 1, c.nu, c.sigma);
+        expect_quantiles(call(1, 3, p, c.nu, c.sigma), p, {3, 1}, c.nu, c.sigma);
     }
 }
 
@@ -200,7 +212,7 @@ TEST_F(BatchGateway, MemoryFailure) {
         const bool refused = scratch_requests() > granted;
         EXPECT_EQ(scratch_outstanding(), 0);
         if (!refused) {
-            expect_quantiles(r, p, 50, 40, 2, 1);
+            expect_quantiles(r, p, {50, 40}, 2, 1);
             break;
         }
         ASSERT_TRUE(r.failed) << "granted " << granted;
@@ -211,7 +223,7 @@ TEST_F(BatchGateway, MemoryFailure) {
 
     const Array empty(HOST_DOUBLE, {0, 3});
     scratch_fail_after(0);
-    expect_quantiles(call(1, 3, empty), empty, 0, 3, 2, 1);
+    expect_quantiles(call(1, 3, empty), empty, {0, 3}, 2, 1);
 }
 
 // A NU or SIGMA that is not a real, full double array, each with its own
@@ -256,33 +268,36 @@ TEST_F(BatchGateway, RefusesParametersOfOtherClasses) {
 // Sizes that do not agree, N-d ones among them (the same M and the same
 // product of the other dimensions is not enough), and the sizes that do,
 // trailing singleton dimensions aside; one element is a scalar whatever
-// its dimensions, and an empty array is not.
+// its dimensions, and an empty array is not.  Y has the common size, all
+// its dimensions but the trailing singleton ones.
 TEST_F(BatchGateway, Sizes) {
-    struct Case { std::vector<int> p, nu, sigma; int rows, cols; }; // rows -1: refused
+    struct Case { std::vector<int> p, nu, sigma, y; }; // y empty: refused
     const Case cases[] = {
-        {{2, 3}, {3, 2}, {1, 1}, -1, 0},       {{2, 3}, {1, 1}, {2, 2}, -1, 0},
-        {{1, 1}, {1, 4}, {4, 1}, -1, 0},       {{2, 3}, {2, 3}, {3, 2}, -1, 0},
-        {{2, 3, 4}, {2, 12}, {1, 1}, -1, 0},   {{2, 12}, {1, 1}, {2, 3, 4}, -1, 0},
-        {{2, 3, 4}, {2, 3, 4, 2}, {1, 1}, -1, 0}, {{2, 3, 4}, {2, 4, 3}, {1, 1}, -1, 0},
-        {{0, 3}, {1, 1}, {0, 0}, -1, 0},       {{0, 0}, {0, 3}, {1, 1}, -1, 0},
-        {{1, 1}, {0, 0}, {1, 0}, -1, 0},       {{1, 3}, {1, 3}, {1, 3, 2}, -1, 0},
-        {{1, 1}, {1, 1}, {1, 1}, 1, 1},        {{1, 1}, {1, 1, 1}, {1, 1, 1, 1}, 1, 1},
-        {{2, 3}, {2, 3}, {2, 3}, 2, 3},        {{1, 1}, {2, 3}, {1, 1}, 2, 3},
-        {{1, 1}, {1, 1}, {3, 2}, 3, 2},        {{1, 5}, {1, 1}, {1, 5}, 1, 5},
-        {{5, 1}, {5, 1}, {1, 1}, 5, 1},        {{1, 1}, {0, 3}, {1, 1}, 0, 3},
-        {{0, 0}, {1, 1}, {0, 0}, 0, 0},        {{1, 1}, {1, 1}, {3, 0}, 3, 0},
-        {{2, 3, 4}, {2, 3, 4}, {1, 1}, 2, 12}, {{1, 1}, {2, 3, 4}, {2, 3, 4}, 2, 12},
-        {{2, 3, 1}, {2, 3}, {1, 1}, 2, 3},     {{2, 3}, {2, 3, 1, 1}, {2, 3, 1}, 2, 3},
-        {{2, 0, 4}, {1, 1}, {2, 0, 4}, 2, 0},  {{1, 1, 3}, {1, 1, 3}, {1, 1}, 1, 3},
-        {{3, 2, 2, 2}, {1, 1}, {3, 2, 2, 2}, 3, 8},
+        {{2, 3}, {3, 2}, {1, 1}, {}},          {{2, 3}, {1, 1}, {2, 2}, {}},
+        {{1, 1}, {1, 4}, {4, 1}, {}},          {{2, 3}, {2, 3}, {3, 2}, {}},
+        {{2, 3, 4}, {2, 12}, {1, 1}, {}},      {{2, 12}, {1, 1}, {2, 3, 4}, {}},
+        {{2, 3, 4}, {2, 3, 4, 2}, {1, 1}, {}}, {{2, 3, 4}, {2, 4, 3}, {1, 1}, {}},
+        {{0, 3}, {1, 1}, {0, 0}, {}},          {{0, 0}, {0, 3}, {1, 1}, {}},
+        {{1, 1}, {0, 0}, {1, 0}, {}},          {{1, 3}, {1, 3}, {1, 3, 2}, {}},
+        {{2, 0, 4}, {2, 0}, {1, 1}, {}},       {{1, 1, 3}, {1, 3}, {1, 1}, {}},
+        {{1, 1}, {1, 1}, {1, 1}, {1, 1}},      {{1, 1}, {1, 1, 1}, {1, 1, 1, 1}, {1, 1}},
+        {{2, 3}, {2, 3}, {2, 3}, {2, 3}},      {{1, 1}, {2, 3}, {1, 1}, {2, 3}},
+        {{1, 1}, {1, 1}, {3, 2}, {3, 2}},      {{1, 5}, {1, 1}, {1, 5}, {1, 5}},
+        {{5, 1}, {5, 1}, {1, 1}, {5, 1}},      {{1, 1}, {0, 3}, {1, 1}, {0, 3}},
+        {{0, 0}, {1, 1}, {0, 0}, {0, 0}},      {{1, 1}, {1, 1}, {3, 0}, {3, 0}},
+        {{2, 3, 4}, {2, 3, 4}, {1, 1}, {2, 3, 4}}, {{1, 1}, {2, 3, 4}, {2, 3, 4}, {2, 3, 4}},
+        {{2, 3, 1}, {2, 3}, {1, 1}, {2, 3}},   {{2, 3}, {2, 3, 1, 1}, {2, 3, 1}, {2, 3}},
+        {{2, 0, 4}, {1, 1}, {2, 0, 4}, {2, 0, 4}}, {{1, 1, 3}, {1, 1, 3}, {1, 1}, {1, 1, 3}},
+        {{3, 2, 2, 2}, {1, 1}, {3, 2, 2, 2}, {3, 2, 2, 2}},
+        {{1, 1}, {2, 3, 4, 1}, {1, 1}, {2, 3, 4}}, {{1, 1}, {1, 1}, {1, 1, 1, 3}, {1, 1, 1, 3}},
+        {{2, 3, 4, 1, 1}, {2, 3, 4}, {2, 3, 4, 1}, {2, 3, 4}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "case with rows " << c.rows << " cols " << c.cols
-                                        << ", p of " << c.p.size() << " dims, nu of "
-                                        << c.nu.size() << ", sigma of " << c.sigma.size());
+        SCOPED_TRACE(testing::Message() << "p " << dims_text(c.p) << ", nu " << dims_text(c.nu)
+                                        << ", sigma " << dims_text(c.sigma));
         const Array p(HOST_DOUBLE, c.p), nu(HOST_DOUBLE, c.nu), sigma(HOST_DOUBLE, c.sigma);
         const host_result r = call3(p, nu, sigma);
-        if (c.rows < 0) {
+        if (c.y.empty()) {
             ASSERT_TRUE(r.failed);
             EXPECT_EQ(message(r), MSG_SIZES);
             EXPECT_EQ(r.arrays_created, 0);
@@ -290,8 +305,7 @@ TEST_F(BatchGateway, Sizes) {
             continue;
         }
         ASSERT_FALSE(r.failed) << message(r);
-        EXPECT_EQ(host_rows(r.outputs[0]), c.rows);
-        EXPECT_EQ(host_cols(r.outputs[0]), c.cols);
+        EXPECT_EQ(dims_text(host_dims(r.outputs[0])), dims_text(c.y));
     }
 }
 
@@ -305,9 +319,9 @@ const std::vector<double> SIGMA_VALUES = {1, -1, 0.5, 0, -0.0, NaN, Inf, -Inf, 2
 // above for the scalars, for arrays 1xN, Nx1, MxN and N-d: each element
 // rice_quantile of its own arguments, bit for bit.
 TEST_F(BatchGateway, EveryCombination) {
-    const std::vector<std::vector<int>> shapes = {{1, 12}, {12, 1}, {3, 4}, {2, 3, 2}};
+    const std::vector<std::vector<int>> shapes = {{1, 12},    {12, 1},    {3, 4},
+                                                  {2, 3, 2}, {1, 1, 12}, {2, 1, 3, 2}};
     for (const std::vector<int> &dims : shapes) {
-        const int rows = dims[0], cols = 12 / dims[0];
         for (int mask = 0; mask < 8; mask++) {
             for (std::size_t pick = 0; pick < P_VALUES.size(); pick++) {
                 const bool ps = mask & 1, ns = mask & 2, ss = mask & 4;
@@ -321,17 +335,69 @@ TEST_F(BatchGateway, EveryCombination) {
                                                 << dims.size());
                 const host_result r = call3(p, nu, sigma);
                 ASSERT_FALSE(r.failed) << message(r);
-                const int want_rows = mask == 7 ? 1 : rows, want_cols = mask == 7 ? 1 : cols;
-                EXPECT_EQ(host_rows(r.outputs[0]), want_rows);
-                EXPECT_EQ(host_cols(r.outputs[0]), want_cols);
+                const std::vector<int> want_dims = mask == 7 ? std::vector<int>{1, 1} : dims;
+                EXPECT_EQ(dims_text(host_dims(r.outputs[0])), dims_text(want_dims));
                 const double *y = mxGetPr(r.outputs[0]);
-                for (int k = 0; k < want_rows * want_cols; k++) {
+                for (int k = 0; k < (mask == 7 ? 1 : 12); k++) {
                     const double want = rice_quantile(p.values[ps ? 0 : k], nu.values[ns ? 0 : k],
                                                       sigma.values[ss ? 0 : k]);
                     EXPECT_TRUE(same_bits(y[k], want)) << "element " << k;
                 }
             }
         }
+    }
+}
+
+// N-d arguments of their own values, each a scalar standing for the
+// others or an array of the common size (trailing singleton dimensions in
+// any of them), empty N-d among them: Y of the common size, every element
+// rice_quantile of its own arguments.
+TEST_F(BatchGateway, NdResults) {
+    struct Case { std::vector<int> p, nu, sigma, y; };
+    const Case cases[] = {
+        {{2, 3, 4}, {2, 3, 4}, {2, 3, 4}, {2, 3, 4}},
+        {{2, 3, 4}, {1, 1}, {1, 1}, {2, 3, 4}},
+        {{1, 1}, {2, 3, 4}, {1, 1}, {2, 3, 4}},
+        {{1, 1}, {1, 1}, {2, 3, 4}, {2, 3, 4}},
+        {{1, 1}, {2, 3, 4}, {2, 3, 4, 1}, {2, 3, 4}},
+        {{1, 1, 3}, {1, 1, 3}, {1, 1}, {1, 1, 3}},
+        {{1, 1}, {1, 1, 3}, {1, 1, 3, 1}, {1, 1, 3}},
+        {{2, 2, 3, 2}, {2, 2, 3, 2}, {1, 1}, {2, 2, 3, 2}},
+        {{1, 1}, {3, 1, 2, 2}, {3, 1, 2, 2, 1}, {3, 1, 2, 2}},
+        {{2, 1, 2, 1, 3}, {1, 1}, {2, 1, 2, 1, 3}, {2, 1, 2, 1, 3}},
+        {{4, 3, 1, 1}, {4, 3}, {4, 3, 1}, {4, 3}},
+        {{2, 0, 3}, {1, 1}, {2, 0, 3}, {2, 0, 3}},
+        {{1, 1}, {0, 3, 2}, {1, 1}, {0, 3, 2}},
+        {{3, 2, 0, 1}, {3, 2, 0}, {1, 1, 1}, {3, 2, 0}},
+        {{1, 1, 1}, {1, 1}, {1, 1, 1, 1}, {1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "p " << dims_text(c.p) << ", nu " << dims_text(c.nu)
+                                        << ", sigma " << dims_text(c.sigma));
+        // Values that differ from element to element, a scalar's too.
+        auto values = [](const std::vector<int> &dims, double first, double step, int wrap) {
+            std::size_t n = 1;
+            for (int d : dims)
+                n *= static_cast<std::size_t>(d);
+            std::vector<double> v;
+            for (std::size_t k = 0; k < n; k++)
+                v.push_back(first + step * static_cast<double>(k % wrap));
+            return Array(dims, v);
+        };
+        const Array p = values(c.p, 0.013, 0.041, 24), nu = values(c.nu, 0.5, 0.37, 11),
+                    sigma = values(c.sigma, 0.3, 0.21, 7);
+        const host_result r = call3(p, nu, sigma);
+        ASSERT_FALSE(r.failed) << message(r);
+        EXPECT_EQ(r.arrays_created, 1);
+        EXPECT_EQ(dims_text(host_dims(r.outputs[0])), dims_text(c.y));
+        std::size_t n = 1;
+        for (int d : c.y)
+            n *= static_cast<std::size_t>(d);
+        const double *y = mxGetPr(r.outputs[0]);
+        auto at = [](const Array &a, std::size_t k) { return a.values[a.values.size() == 1 ? 0 : k]; };
+        for (std::size_t k = 0; k < n; k++)
+            EXPECT_TRUE(same_bits(y[k], rice_quantile(at(p, k), at(nu, k), at(sigma, k))))
+                << "element " << k << ": " << y[k];
     }
 }
 

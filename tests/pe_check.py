@@ -12,24 +12,28 @@ import subprocess
 import sys
 
 # Each module's imports from matlab.exe, exactly.  tessary_batch reads
-# its three arrays through mxGetPr, so it needs no mxGetScalar, and
-# compares their sizes dimension by dimension.
+# its three arrays through mxGetPr, so it needs no mxGetScalar, compares
+# their sizes dimension by dimension, and makes Y of every dimension with
+# mxCreateNumericArray.
 HOST_CALLS = {
     "tessary.dll": {"mexErrMsgTxt", "mxGetPr", "mxGetScalar", "mxCreateDoubleMatrix"},
-    "tessary_batch.dll": {"mexErrMsgTxt", "mxGetPr", "mxCreateDoubleMatrix", "mxGetM",
-                          "mxGetN", "mxIsDouble", "mxIsComplex", "mxIsSparse",
-                          "mxGetNumberOfDimensions", "mxGetDimensions"},
+    "tessary_batch.dll": {"mexErrMsgTxt", "mxGetPr", "mxCreateNumericArray", "mxIsDouble",
+                          "mxIsComplex", "mxIsSparse", "mxGetNumberOfDimensions",
+                          "mxGetDimensions"},
 }
 ALLOWED_DLLS = {"matlab.exe", "kernel32.dll", "msvcrt.dll"}
 # The calls that start threads, from any DLL.  tessary_batch starts its
-# threads with KERNEL32's CreateThread, joins them with WaitForSingleObject
-# and counts the processors with GetSystemInfo; tessary starts none.
+# threads with KERNEL32's CreateThread, joins them with WaitForSingleObject,
+# counts the processors it may run on with GetProcessAffinityMask (of
+# GetCurrentProcess), and those of the machine with GetSystemInfo where
+# the mask cannot be read; tessary starts none.
 THREAD_STARTS = {"CreateThread", "CreateRemoteThread", "CreateRemoteThreadEx",
                  "_beginthread", "_beginthreadex", "QueueUserWorkItem",
                  "CreateThreadpoolWork", "TrySubmitThreadpoolCallback"}
 THREAD_CALLS = {
     "tessary.dll": set(),
-    "tessary_batch.dll": {"CreateThread", "WaitForSingleObject", "GetSystemInfo"},
+    "tessary_batch.dll": {"CreateThread", "WaitForSingleObject", "GetSystemInfo",
+                          "GetProcessAffinityMask", "GetCurrentProcess"},
 }
 
 

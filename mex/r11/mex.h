@@ -17,6 +17,10 @@ typedef struct mxArray_tag mxArray;
 
 typedef enum { mxREAL = 0 } mxComplexity;
 
+/* The class of a new numeric array, in the host's numbering; the gateways
+ * make double arrays only. */
+typedef enum { mxDOUBLE_CLASS = 6 } mxClassID;
+
 /* Raises an error in the host with the given message; never returns. */
 #if defined(__GNUC__)
 __attribute__((noreturn))
@@ -32,10 +36,9 @@ mxArray *mxCreateDoubleMatrix(int m, int n, mxComplexity flag);
 /* The real data of a double matrix. */
 double *mxGetPr(const mxArray *pa);
 
-/* Rows of an array, and its columns: for an array of more than two
- * dimensions, the product of all dimensions after the first. */
-int mxGetM(const mxArray *pa);
-int mxGetN(const mxArray *pa);
+/* A new array of ndim dimensions, dims[0] by dims[1] by ..., of the given
+ * class, its elements zero, owned by the host. */
+mxArray *mxCreateNumericArray(int ndim, const int *dims, mxClassID classid, mxComplexity flag);
 
 /* The number of dimensions of an array, at least 2, and the dimensions
  * themselves, that many of them, owned by the array. */

@@ -13,7 +13,7 @@
 #define HOST_EXPORT extern "C"
 #endif
 
-#define HOST_MAX_DIMS 4
+#define HOST_MAX_DIMS 6
 
 /* Classes the host can hand a gateway.  The host keeps every array's
  * elements as doubles (the real parts); only a double array's are ever

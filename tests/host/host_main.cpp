@@ -9,7 +9,8 @@
  * struct; DIMS like 2x3 or 2x3x4; VALUES its elements' (real parts') bits
  * in column order, comma-separated, none for an empty array.  Prints one
  * line per call:
- *     ok ROWSxCOLS BITS        the first output, all its elements' bits,
+ *     ok DIMS BITS             the first output: its dimensions as made,
+ *                              like 2x3x4, and all its elements' bits,
  *                              comma-separated ("-" when it has none)
  *     error LENGTH BYTES       the message, its bytes in hex
  * followed on the same line by " created=N" (arrays the call made).
@@ -224,7 +225,11 @@ int run(mex_entry entry) {
                 std::printf("%02x", static_cast<unsigned char>(r.message[i]));
         } else if (mxArray *y = r.outputs[0]) {
             const int rows = host_rows(y), cols = host_cols(y);
-            std::printf("ok %dx%d ", rows, cols);
+            const std::vector<int> dims = host_dims(y);
+            std::printf("ok ");
+            for (std::size_t d = 0; d < dims.size(); d++)
+                std::printf(d > 0 ? "x%d" : "%d", dims[d]);
+            std::fputc(' ', stdout);
             const double *v = mxGetPr(y);
             for (long k = 0; k < static_cast<long>(rows) * cols; k++) {
                 if (k > 0)

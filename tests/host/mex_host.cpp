@@ -36,32 +36,53 @@ HOST_EXPORT double mxGetScalar(const mxArray *pa) {
     return pa->real.empty() ? 0.0 : pa->real[0];
 }
 
-HOST_EXPORT mxArray *mxCreateDoubleMatrix(int m, int n, mxComplexity flag) {
+namespace {
+
+/* The next of the call's output arrays, a real double of the given
+ * dimensions, its elements zero; an error in the host where no more can
+ * be made or the dimensions are not ones it holds. */
+mxArray *create_double(int ndim, const int *dims) {
     host_result *r = current_;
-    if (r->arrays_created >= HOST_MAX_OUTPUTS || m < 0 || n < 0)
+    bool good = r->arrays_created < HOST_MAX_OUTPUTS && ndim >= 2 && ndim <= HOST_MAX_DIMS;
+    for (int d = 0; good && d < ndim; d++)
+        good = dims[d] >= 0;
+    if (!good)
         mexErrMsgTxt("test host: cannot make that array");
     mxArray *a = &created_[r->arrays_created++];
     a->cls = HOST_DOUBLE;
-    a->complex = flag != mxREAL;
+    a->complex = false;
     a->sparse = false;
-    a->ndims = 2;
-    a->dims[0] = m;
-    a->dims[1] = n;
-    a->real.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0.0);
+    a->ndims = ndim;
+    std::size_t numel = 1;
+    for (int d = 0; d < ndim; d++) {
+        a->dims[d] = dims[d];
+        numel *= static_cast<std::size_t>(dims[d]);
+    }
+    a->real.assign(numel, 0.0);
     return a;
+}
+
+} // namespace
+
+HOST_EXPORT mxArray *mxCreateDoubleMatrix(int m, int n, mxComplexity flag) {
+    if (flag != mxREAL)
+        mexErrMsgTxt("test host: cannot make that array");
+    const int dims[2] = {m, n};
+    return create_double(2, dims);
+}
+
+/* Double arrays only, of 2 to HOST_MAX_DIMS dimensions, kept as given:
+ * trailing singleton dimensions stay, so a test sees what the module asked
+ * for. */
+HOST_EXPORT mxArray *mxCreateNumericArray(int ndim, const int *dims, mxClassID classid,
+                                          mxComplexity flag) {
+    if (classid != mxDOUBLE_CLASS || flag != mxREAL)
+        mexErrMsgTxt("test host: cannot make that array");
+    return create_double(ndim, dims);
 }
 
 HOST_EXPORT double *mxGetPr(const mxArray *pa) {
     return const_cast<double *>(pa->real.data());
-}
-
-HOST_EXPORT int mxGetM(const mxArray *pa) { return pa->dims[0]; }
-
-HOST_EXPORT int mxGetN(const mxArray *pa) {
-    int n = 1;
-    for (int i = 1; i < pa->ndims; i++)
-        n *= pa->dims[i];
-    return n;
 }
 
 HOST_EXPORT int mxGetNumberOfDimensions(const mxArray *pa) { return pa->ndims; }
@@ -103,8 +124,16 @@ void host_call(mex_entry entry, int nlhs, int nrhs, const double *inputs,
 
 void host_set_dirty_truths(bool on) { host_dirty_truths = on; }
 
-int host_rows(const mxArray *a) { return mxGetM(a); }
-int host_cols(const mxArray *a) { return mxGetN(a); }
+int host_rows(const mxArray *a) { return a->dims[0]; }
+int host_cols(const mxArray *a) {
+    int n = 1;
+    for (int i = 1; i < a->ndims; i++)
+        n *= a->dims[i];
+    return n;
+}
+std::vector<int> host_dims(const mxArray *a) {
+    return std::vector<int>(a->dims, a->dims + a->ndims);
+}
 int host_is_real_double(const mxArray *a) {
     return a->cls == HOST_DOUBLE && !a->complex && !a->sparse;
 }

@@ -23,7 +23,7 @@ struct host_result {
     int failed;                         /* the entry raised an error */
     char message[HOST_MESSAGE_MAX];     /* its message, NUL-terminated */
     int message_length;                 /* strlen of the message as given */
-    int arrays_created;                 /* mxCreateDoubleMatrix calls */
+    int arrays_created;                 /* arrays made (mxCreate... calls) */
     mxArray *outputs[HOST_MAX_OUTPUTS]; /* slots after the call, NULL unless set */
 };
 
@@ -50,10 +50,12 @@ void host_call(mex_entry entry, int nlhs, int nrhs, const double *inputs,
  * the bits above it (see mex_host_truth.cpp). */
 void host_set_dirty_truths(bool on);
 
-/* Shape of an array the host made: rows, and the product of the other
- * dimensions; and whether it is a real, full double. */
+/* Shape of an array the host made: rows, the product of the other
+ * dimensions, and all its dimensions as made; and whether it is a real,
+ * full double. */
 int host_rows(const mxArray *a);
 int host_cols(const mxArray *a);
+std::vector<int> host_dims(const mxArray *a);
 int host_is_real_double(const mxArray *a);
 
 #endif
