@@ -12,12 +12,21 @@
  * N-d size, and is made with mxCreateNumericArray before any work.  The
  * same source builds against the R11 layer in r11/ (the Windows DLL and
  * the native test host) and against Octave's mex.h.
+ *
+ * Memory: where Y or the core's working memory cannot be had, the call
+ * fails with MSG_NO_MEMORY before its work.  Octave copies a MEX
+ * function's outputs into arrays of its own as the call returns, so
+ * there the memory of that copy is asked for too, and given back at
+ * once, before Y is made (room_for_result): a result Octave could not
+ * hand back is refused at the start, not after the work.
  */
 #include "gateway_counts.h"
 #include "mex.h"
 #include "rice.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 static const char MSG_P_NOT_REAL_DOUBLE[] = "O argumento p deve ser uma matriz real de doubles.";
 static const char MSG_NU_NOT_REAL_DOUBLE[] = "O argumento nu deve ser uma matriz real de doubles.";
@@ -60,6 +69,27 @@ static bool same_size(const mxArray *a, const mxArray *b) {
     return true;
 }
 
+/* Whether a result of n doubles can be made and handed back.  In Octave
+ * that takes Y and Octave's copy of it at once: twice Y's memory, asked
+ * for and given back at once.  Other hosts take Y itself, which
+ * mxCreateNumericArray makes or refuses on its own. */
+static bool room_for_result(std::size_t n) {
+#if defined(HAVE_OCTAVE)
+    if (n == 0)
+        return true;
+    if (n > SIZE_MAX / (2 * sizeof(double)))
+        return false;
+    /* volatile: the block is asked for even though it is never used. */
+    void *volatile room = std::malloc(2 * n * sizeof(double));
+    const bool ok = room != nullptr;
+    std::free(room);
+    return ok;
+#else
+    (void)n;
+    return true;
+#endif
+}
+
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
                             const mxArray *prhs[]) {
     if (!gateway_counts_ok(nlhs, nrhs))
@@ -93,6 +123,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
      * failure it is never handed out, and the host frees it with the rest
      * of the call's arrays.  Its dimensions are shape's own, the trailing
      * singleton ones left out. */
+    if (!room_for_result(numel(shape))) {
+        mexErrMsgTxt(MSG_NO_MEMORY);
+        return;
+    }
     const auto ndims = static_cast<decltype(mxGetNumberOfDimensions(shape))>(
         significant_dims(shape));
     mxArray *y = mxCreateNumericArray(ndims, mxGetDimensions(shape), mxDOUBLE_CLASS, mxREAL);
