@@ -185,7 +185,6 @@ TEST(RiceClosedForm, OutsideItsDomain) {
         {0.5, 0, std::nextafter(0.5, 0.0)},   // s2 below 1/4
         {0.5, 0, 0x1p31},                      // s2 above 2^60
         {0.0, 0, 10},  {-0.5, 0, 10}, {1.0, 0, 10}, {NAN, 0, 10}, {0.5, 0, NAN},
-        {0.5, 0, 1e5}, // the answer 1.2e7 grid points in, past K_MAX
     };
     for (const Case &c : cases) {
         const rice_crossing r = rice_closed_rayleigh(c.p, rice_params_of(c.nu, c.sigma));
@@ -210,6 +209,76 @@ TEST(RiceClosedForm, WorkBound) {
     EXPECT_TRUE(std::isnan(rice_quantile_exact(p, 0, sigma, points - 1)));
     EXPECT_TRUE(same_bits(rice_quantile_cascade(p, 0, sigma, points - 1, &path),
                           rice_quantile_exact(p, 0, sigma)));
+}
+
+// The walks' work bound, which the closed form for nu = 0 keeps as the walk
+// does: levels whose answers lie past the bound's last point, L =
+// RICE_WALK_MAX, are NaN at once; around L, the levels on the exact sums
+// and a hair either side get the walk's answer, or NaN where the walk
+// stops before the probe past its crossing, or are left to the walks.
+TEST(RiceClosedForm, KeepsTheWalksWorkBound) {
+    struct Case { double p, sigma; };
+    const Case past[] = {{0.5, 8.6e5}, {0.5, 1e6}, {0.9, 1e7}, {1e-3, 3e7}, {0.999, 1e6}};
+    for (const Case &c : past) {
+        EXPECT_EQ(rice_closed_rayleigh(c.p, rice_params_of(0, c.sigma)).kind, RICE_CROSSING_NONE)
+            << c.p << " " << c.sigma;
+        EXPECT_TRUE(std::isnan(rice_quantile(c.p, 0, c.sigma))) << c.p << " " << c.sigma;
+    }
+    // Within it, far out: the answer 4.5e7 points in.
+    const rice_crossing far = rice_closed_rayleigh(1e-3, rice_params_of(0, 1e7));
+    ASSERT_EQ(far.kind, RICE_CROSSING_DECIDED);
+
+    // One walk of L points at sigma = 1e6 (long: 10^8 densities), keeping
+    // the last points' sums: the reference for levels around S_L.
+    const double sigma = 1e6;
+    const std::uint64_t L = RICE_WALK_MAX;
+    const std::uint64_t kept = 3000;
+    std::vector<double> sums, points;
+    rice_sum w;
+    rice_sum_start(&w, 0, sigma, L);
+    for (std::uint64_t k = 1; k <= L; k++) {
+        const double d = w.d;
+        ASSERT_FALSE(rice_sum_step(&w));
+        if (k + kept > L) {
+            sums.push_back(w.s);
+            points.push_back(d);
+        }
+    }
+    EXPECT_TRUE(same_bits(rice_crossing_result(far), rice_quantile_exact(1e-3, 0, 1e7)));
+    // The walk's answer for p: its crossing among the kept points, the
+    // probe past it within the bound, or NaN.
+    auto walk_answer = [&](double p) -> double {
+        const std::size_t i = std::lower_bound(sums.begin(), sums.end(), p) - sums.begin();
+        if (i == sums.size())
+            return NAN; // past L
+        const std::uint64_t k = L - kept + 1 + i;
+        const double hi = rice_scan_probe_after(points[i]);
+        if (rice_scan_points_to_probe(points[i], hi, k) > L)
+            return NAN;
+        return rice_quantile_bisect(points[i], hi);
+    };
+    const double s_l = sums.back();
+    long decided = 0;
+    for (std::size_t i : {std::size_t{0}, kept / 2, kept - 40, kept - 2, kept - 1}) {
+        const double s = sums[i];
+        for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 + 1e-7),
+                         s * (1 - 1e-7), s * (1 + 1e-6)}) {
+            if (!(p > sums[0]))
+                continue; // its crossing may lie before the kept points
+            const rice_crossing c = rice_closed_rayleigh(p, rice_params_of(0, sigma));
+            if (c.kind == RICE_CROSSING_UNDECIDED)
+                continue;
+            decided++;
+            EXPECT_TRUE(same_bits(rice_crossing_result(c), walk_answer(p)))
+                << "p=" << p << " S_L=" << s_l << ": " << rice_crossing_result(c) << " for "
+                << walk_answer(p);
+        }
+    }
+    std::printf("around the work bound: %ld levels decided\n", decided);
+    EXPECT_GT(decided, 0);
+    // Checked once against the exact walk itself: a level just above S_L.
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(s_l * (1 + 1e-6), 0, sigma)));
+    EXPECT_TRUE(std::isnan(rice_quantile(s_l * (1 + 1e-6), 0, sigma)));
 }
 
 // In a rounding mode other than to nearest the closed form stands aside

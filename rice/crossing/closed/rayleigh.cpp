@@ -17,12 +17,20 @@
  * Special cases (undecided, outside: the next way decides):
  *   a host floating-point mode other than the IEEE default
  *   nu != 0, p not in (0, 1), s2 outside [S2_MIN, S2_MAX]
- *   the candidate k above K_MAX, or T = kc/sigma above T_MAX
+ *   the candidate k past L = RICE_WALK_MAX, the walks' last point within
+ *   their work bound (unless proved out of reach, below), or T = kc/sigma
+ *   above T_MAX
  * Undecided (not outside): p within E_k of A_k at the candidate.
- * Walking no point, it has no work bound (its k stays below K_MAX = 10^7,
- *   well within the walks' anyway).
- * No answer: p above A_k + E_k at k_top, the last k with T <= T_MAX,
- *   where the sum has settled (below).
+ * The work bound: it answers as the walk does, within the walks' work
+ *   bound.  For nu = 0 the walk counts its work from the first point (its
+ *   term, at least 0.01 * 0.01/2^60 e^-1e-22, is not 0), so it reaches
+ *   the k-th point within the bound for k <= L, and an answer stands
+ *   where the scan's probe past it is within the bound too.
+ * No answer: p above A_k + E_k at k_top = min(L, the last k with T <=
+ *   T_MAX): where that is the last k with T <= T_MAX, the sum has
+ *   settled (below); where it is L, no sum within the work bound reaches
+ *   p, and the walk gives NaN.  And a crossing whose probe lies past the
+ *   bound: the walk stops there, NaN.
  *
  * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53):
  *   in any other host mode (grid/rice_fp_mode.cpp: a rounding other
@@ -58,7 +66,8 @@
  *    (c the real value of the double), e_(j+1) <= e_j + u (d_j + c)
  *    <= (1 + u) e_j + u (j + 1) c, so by induction
  *      e_j <= u c j (j + 1)/2 (1 + u)^j <= 0.5001 u c j (j + 1)
- *    for j <= 2^40; for k <= K_MAX this is below 2^-20 j c.  |g'| <= 1/s2
+ *    for j <= 2^40; for k <= 2^30 (the work bound's RICE_WALK_MAX is
+ *    below it) this is below 2^-20 j c.  |g'| <= 1/s2
  *    on [0, inf) (g' = (1 - t^2) e^(-t^2/2)/s2, t = x/sqrt(s2), whose
  *    modulus is at most 1 at t = 0 and 2 e^-1.5 < 1 beyond t = 1), so
  *      |T_k - G_k| <= D_k = 0.5001 u (c^2/s2) k (k + 1)(k + 2)/3,
@@ -132,9 +141,10 @@ constexpr double EXP_ERR = RICE_CLOSED_EXP_ERR;
  * every term before T = 30 stays normal (step 1). */
 constexpr double S2_MIN = 0.25;
 constexpr double S2_MAX = 0x1p60;
-/* Candidates k decided: up to K_MAX the drift stays below 2^-20 of the
- * grid point (step 3). */
-constexpr double K_MAX = 1e7;
+/* The walks' last grid point within their work bound, for nu = 0: the
+ * last k decided (the drift stays below 2^-20 of the grid point up to
+ * k = 2^30, step 3). */
+constexpr double K_WORK_BOUND = static_cast<double>(RICE_WALK_MAX);
 /* The largest T = kc/sqrt(s2) decided: a*_max <= 450.1 (step 1). */
 constexpr double T_MAX = 30;
 /* a*_max / (T^2/2): the drift's share, (1 + 2^-20)^2 <= 1 + 2^-19. */
@@ -209,20 +219,27 @@ rice_crossing rice_closed_rayleigh(double p, const rice_params &pq) noexcept {
     const double x0 = std::sqrt(-2 * s2 * std::log1p(-p));
     double k = std::ceil(x0 / RICE_GRID_STEP - 0.5);
     const double k_t_max = std::floor(T_MAX * std::sqrt(s2) / RICE_GRID_STEP);
-    const double k_top = std::fmin(K_MAX, k_t_max);
-    const bool top_is_t_max = k_t_max <= K_MAX;
+    const double k_top = std::fmin(K_WORK_BOUND, k_t_max);
+    const bool top_is_t_max = k_t_max <= K_WORK_BOUND;
     k = std::fmax(k, 1.0);
-    if (!(k <= k_top))
+    const closed_params q = closed_setup(s2);
+    if (!(k <= k_top)) {
+        /* Past the work bound's last point: no answer where the sum there
+         * is proved below p (see "No answer"). */
+        if (!top_is_t_max && rice_closed_below(closed_at(k_top, q), p))
+            return RICE_CROSSING_IS_NONE;
         return RICE_CROSSING_IS_OUTSIDE;
+    }
 
     /* Move k until S_k >= p is possible and S_(k-1) >= p is not proved. */
-    const closed_params q = closed_setup(s2);
     const rice_closed_found f = rice_closed_search(
         p, static_cast<std::int64_t>(k), 1, static_cast<std::int64_t>(k_top), SEARCH_STEPS,
         [&](std::int64_t j, rice_closed_sum *out) {
             *out = closed_at(static_cast<double>(j), q);
             return true;
         });
+    if (rice_closed_below(f.at, p) && f.k == static_cast<std::int64_t>(k_top) && !top_is_t_max)
+        return RICE_CROSSING_IS_NONE; /* below p at the work bound's last point */
     if (rice_closed_below(f.at, p) && top_is_t_max) {
         /* Past k_top every term is below c g(30 sqrt(s2)) (1 + th) <
          * 2e-194 (g falls past sqrt(s2)), less than half an ulp of a sum
@@ -242,5 +259,7 @@ rice_crossing rice_closed_rayleigh(double p, const rice_params &pq) noexcept {
     if (steps != n - 1)
         return RICE_CROSSING_IS_OUTSIDE;
     const double hi = rice_scan_probe_after(d);
+    if (rice_scan_points_to_probe(d, hi, n) > RICE_WALK_MAX)
+        return RICE_CROSSING_IS_NONE; /* the walk stops at its bound before the probe */
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }
