@@ -3,11 +3,17 @@
 % and prints the Kolmogorov-Smirnov distance of each sample from the exact
 % distribution.
 %
-%   octave-cli rice_sampling.m [N [PNG]]
+%   octave-cli --path build/octave examples/rice_sampling.m
+%   octave-cli --eval "pkg load tessary; rice_sampling"   (from examples/)
 %
-% N draws per parameter set (20000), PNG the picture to write
-% (rice_sampling.png beside this script); tessary_batch must be on the path.
+% 20000 draws per parameter set; writes rice_sampling.png beside this
+% script.  tessary_batch comes from the path, or else from the installed
+% Octave package, which the script loads.  Runs without a display.
 1;
+
+if exist('OCTAVE_VERSION', 'builtin') && exist('tessary_batch') ~= 3
+  pkg load tessary
+end
 
 function f = rice_density(x, nu, sigma)
   % The exact density; besseli(0, z, 1) is exp(-z) I0(z), so nothing overflows.
@@ -30,11 +36,8 @@ function d = ks_distance(y, nu, sigma)
   d = max(max((1:n)' / n - F), max(F - (0:n-1)' / n));
 end
 
-args = argv();
 n = 20000;
 png = fullfile(fileparts(mfilename('fullpath')), 'rice_sampling.png');
-if numel(args) >= 1, n = str2double(args{1}); end
-if numel(args) >= 2, png = args{2}; end
 
 rand('state', 20261222);
 params = [0 1; 2 0.5; 10 1];       % [nu sigma] per panel

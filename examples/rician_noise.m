@@ -7,26 +7,24 @@
 % density, and prints SIGMA estimated from the background's mean,
 % mean / sqrt(pi/2), against the true one.
 %
-%   octave-cli rician_noise.m [N [PNG]]
+%   octave-cli --path build/octave examples/rician_noise.m
+%   octave-cli --eval "pkg load tessary; rician_noise"   (from examples/)
 %
-% N the image size (256), PNG the picture to write (rician_noise.png beside
-% this script).  tessary_batch must be on the path, and phantom: in Octave
-% from the image package (pkg load image), in MATLAB from the Image
-% Processing Toolbox.
+% Writes rician_noise.png beside this script.  tessary_batch comes from the
+% path, or else from the installed Octave package, which the script loads;
+% phantom in Octave from the image package (loaded here too), in MATLAB
+% from the Image Processing Toolbox.  Runs without a display.
 1;
 
 if exist('OCTAVE_VERSION', 'builtin')
+  if exist('tessary_batch') ~= 3
+    pkg load tessary
+  end
   pkg load image
 end
 
-args = {};
-if exist('argv', 'builtin') || exist('argv')
-  args = argv();
-end
 n = 256;
 png = fullfile(fileparts(mfilename('fullpath')), 'rician_noise.png');
-if numel(args) >= 1, n = str2double(args{1}); end
-if numel(args) >= 2, png = args{2}; end
 
 % The Shepp-Logan phantom, scaled to MRI-like magnitudes, without the small
 % negative values where its ellipses overlap.

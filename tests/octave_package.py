@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Installs the Octave package as a user would, in real Octave, with an empty
 HOME of its own: pkg install -local, pkg load, then checks the functions,
-their help, `test tessary` and `pkg list`, and that pkg uninstall takes the
-functions away.
+their help, each function's own tests (`test tessary`, `test
+tessary_batch`), the examples and `pkg list`, and that pkg uninstall takes
+the functions away.
 
   octave_package.py --octave OCTAVE --tarball TGZ --version VERSION
                     --native HOST --cases FILE --help-dir DIR --functions NAME...
+                    [--examples DIR]
+
+Each example of DIR runs from a copy in a folder of its own, without a
+display, twice: `octave-cli --eval "pkg load tessary; NAME"`, and
+`octave-cli --eval NAME`, where it loads the package itself.
 
 The calls of the case file go through the installed tessary and through the
 native test host, and must give the same bytes.  tessary_batch, when among
@@ -18,6 +24,8 @@ import os
 import sys
 import tempfile
 
+import check_rician_noise
+import check_sampling
 import compare_hosts
 from compare_hosts import run
 
@@ -74,6 +82,7 @@ def main():
     ap.add_argument("--cases", required=True)
     ap.add_argument("--help-dir", required=True)
     ap.add_argument("--functions", nargs="+", required=True)
+    ap.add_argument("--examples")
     a = ap.parse_args()
     bad = []
 
@@ -120,11 +129,24 @@ def main():
             text = "\n".join(got)
             if want.rstrip() not in text:
                 bad.append(f"help {f}:\n{text}")
-        ran = octave(a.octave, "pkg load tessary\n[ok, n] = test('tessary');"
-                     "printf('%d %d\\n', ok, n)")
-        ok, n = ran[-1].split()
-        if n == "0" or ok != n:
-            bad.append(f"test tessary: {ok} of {n} passed:\n" + "\n".join(ran))
+        for f in a.functions:
+            ran = octave(a.octave, f"pkg load tessary\n[ok, n] = test('{f}');"
+                         "printf('%d %d\\n', ok, n)")
+            ok, n = ran[-1].split()
+            if n == "0" or ok != n:
+                bad.append(f"test {f}: {ok} of {n} passed:\n" + "\n".join(ran))
+
+        # The examples, the package loaded first or by the example itself.
+        if a.examples:
+            checks = {"rice_sampling": check_sampling.sampling_problems,
+                      "rician_noise": check_rician_noise.noise_problems,
+                      "rician_volume": check_rician_noise.noise_problems}
+            for name, problems in checks.items():
+                script = os.path.join(a.examples, name + ".m")
+                for code in (f"pkg load tessary; {name}", name):
+                    found = problems(*check_rician_noise.run_example(a.octave, script,
+                                                                     eval_code=code))
+                    bad += [f'octave-cli --eval "{code}": {b}' for b in found]
 
         # pkg uninstall, in a session that has the package loaded; then a
         # new session.  -local: as root, pkg would take the uninstall as

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/build.sh demo | test
 #
-#   demo  installs what is missing, builds, and prints y = tessary(0.5, 1, 1)
-#         from Octave.
+#   demo  installs what is missing, builds both Octave modules, tessary and
+#         tessary_batch, and prints y = tessary(0.5, 1, 1) and
+#         Y = tessary_batch([0.1 0.5 0.9], 2, 1) from Octave.
 #   test  installs what is missing, builds the native, Windows and Octave
 #         modules and runs every test; then builds the tests once more with
 #         clang under AddressSanitizer and UBSan, with the fuzz harnesses,
@@ -53,9 +54,9 @@ case "$mode" in
   demo)
     install_missing "${demo_packages[@]}"
     configure -DTESSARY_TESTS=OFF -DTESSARY_BENCH=OFF -DTESSARY_WINDOWS=OFF -DTESSARY_OCTAVE=ON
-    cmake --build "$build" -j "$jobs" --target tessary_octave
+    cmake --build "$build" -j "$jobs" --target tessary_octave tessary_batch_octave
     octave-cli --no-gui --norc --no-history --quiet \
-      --eval "addpath('$build/octave'); y = tessary(0.5, 1, 1)"
+      --eval "addpath('$build/octave'); y = tessary(0.5, 1, 1), Y = tessary_batch([0.1 0.5 0.9], 2, 1)"
     ;;
   test)
     install_missing "${test_packages[@]}"
