@@ -53,10 +53,11 @@
 %   refused with an error naming the first such argument (before version
 %   1.1.0, NU and SIGMA were read as their first element whatever their
 %   class and size; now a single or integer NU is refused too: convert it
-%   with DOUBLE).  Sizes that do not agree are refused with an error.  A
-%   call for whose result or working memory there is not enough memory is
-%   refused before its work with "Memoria insuficiente." (in MATLAB, a
-%   result MATLAB itself cannot make fails with MATLAB's own message).
+%   with DOUBLE).  Sizes that do not agree are refused with an error.
+%   Where memory runs short the call fails with "Memoria insuficiente.":
+%   for its result, before any work (in Octave, which copies the result as
+%   the call returns, for the copy too; in MATLAB, a result MATLAB itself
+%   cannot make fails with MATLAB's own message).
 %
 %   See also TESSARY.
 
