@@ -8,7 +8,8 @@
 //   each_bench [--benchmark_filter=...]
 #include "rice.h"
 #include "search/rice_each.h"
-#include "search/rice_thread.h"
+#include "host/rice_cpus.h"
+#include "host/rice_thread.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/math/distributions/non_central_chi_squared.hpp>

@@ -75,8 +75,10 @@ bool rice_quantiles(const double *p, std::size_t n, double nu, double sigma,
  * (y is then unspecified); n = 0 writes nothing and returns true.  The
  * elements with the same |nu| and |sigma| share one rice_quantiles walk;
  * the memory is O(n) plus the tables (at most 3 MiB) of each walk under
- * way, none of it kept between calls.  A call of at least 256 elements and two such
- * groups or more spreads the groups over the machine's hardware threads,
+ * way, none of it kept between calls.  A call of at least 256 elements
+ * and two such groups or more spreads the groups over the threads the
+ * process may run at once (its CPU affinity set, and on Linux its
+ * cgroup's CPU quota), at most 64, and
  * at most TESSARY_NUM_THREADS of them when that environment variable is a
  * number of at least 1 (1: the caller's thread alone), and joins them
  * before it returns; the results do not depend on the number of threads,

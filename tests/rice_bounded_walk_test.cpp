@@ -8,7 +8,7 @@
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
 #include "crossing/rice_claims.h"
-#include "grid/rice_fp_mode.h"
+#include "host/rice_fp_mode.h"
 #include "search/rice_search.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,8 @@
 #include "rice.h"
 #include "scratch_fail.h"
 #include "search/rice_each.h"
-#include "search/rice_thread.h"
+#include "host/rice_cpus.h"
+#include "host/rice_thread.h"
 #include "thread_fail.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ TEST_F(QuantilesEach, ThreadCount) {
         {nullptr, 0, 1}, {"3", 0, 1},   {nullptr, 1, 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(rice_each_threads(c.cap, c.hardware), c.want)
+        EXPECT_EQ(rice_thread_count(c.cap, c.hardware), c.want)
             << "cap " << (c.cap ? c.cap : "(unset)") << " hardware " << c.hardware;
 }
 

@@ -1,6 +1,6 @@
 #include "thread_fail.h"
 
-#include "search/rice_thread.h"
+#include "host/rice_thread.h"
 
 #include <mutex>
 

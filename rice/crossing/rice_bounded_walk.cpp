@@ -22,7 +22,7 @@
  *   a host floating-point mode other than the IEEE default (MXCSR with
  *   flush-to-zero, denormals-are-zero or a rounding other than nearest;
  *   on 32-bit x86 also an x87 control word not rounding to nearest at 53
- *   or 64 bits; grid/rice_fp_mode.cpp), where the bound below is not
+ *   or 64 bits; host/rice_fp_mode.cpp), where the bound below is not
  *   proved                                   -> undecided, outside, so
  *                                               that the exact walk, in
  *                                               the same mode, decides

@@ -11,7 +11,7 @@
 #define TESSARY_RICE_PARAMS_H
 
 #include "density/rice_cheap_pdf.h"
-#include "grid/rice_fp_mode.h"
+#include "host/rice_fp_mode.h"
 
 #include <cmath>
 

@@ -68,7 +68,7 @@
  *     (Debian 12's mingw-w64); the test measures whichever builds it.  The test fails if a result exceeds the
  *     allowance.  A 24-bit precision control, or a rounding other than to
  *     nearest, is not covered: the bounded walk stands aside there
- *     (grid/rice_fp_mode.cpp).
+ *     (host/rice_fp_mode.cpp).
  *
  *   1. rice_pdf's series sum s_e.  Each term pow(m, i) / fl(i!)^2 carries
  *      a relative 2^-44 + (2i + 3)u (pow; i! rounded from i = 23 on;

@@ -17,7 +17,7 @@
  *   in the binade (M + N <= 2^53 - 1): so N is taken from the first
  *   addition, made in the host's mode, and the jumps follow that mode's
  *   walk; the grid below 1, made once at compile time to nearest, is
- *   taken only in the default mode (grid/rice_fp_mode.cpp).
+ *   taken only in the default mode (host/rice_fp_mode.cpp).
  *
  * Special cases:
  *   fl(g + c) > target         -> g, 0 steps
@@ -34,7 +34,7 @@
  */
 #include "grid/rice_grid.h"
 
-#include "grid/rice_fp_mode.h"
+#include "host/rice_fp_mode.h"
 
 #include <cmath>
 #include <cstdint>

@@ -118,7 +118,7 @@
  *   point or two of its first non-zero term.
  */
 #include "density/rice_pdf_scaled.h"
-#include "grid/rice_fp_mode.h"
+#include "host/rice_fp_mode.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_prefix.h"
 

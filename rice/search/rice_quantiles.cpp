@@ -66,7 +66,7 @@
 #include "grid/rice_reach.h"
 #include "grid/rice_scan.h"
 #include "grid/rice_sum.h"
-#include "search/rice_alloc.h"
+#include "host/rice_alloc.h"
 #include "search/rice_cascade.h"
 #include "search/rice_search.h"
 

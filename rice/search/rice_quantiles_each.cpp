@@ -45,8 +45,9 @@
 #include "rice.h"
 #include "search/rice_each.h"
 
-#include "search/rice_alloc.h"
-#include "search/rice_thread.h"
+#include "host/rice_alloc.h"
+#include "host/rice_cpus.h"
+#include "host/rice_thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -151,23 +152,6 @@ bool run_groups(job *j, unsigned threads) {
 
 } // namespace
 
-unsigned rice_each_threads(const char *cap, unsigned available) noexcept {
-    unsigned n = std::min(std::max(available, 1u), RICE_MAX_THREADS);
-    if (!cap || !*cap)
-        return n;
-    /* Digits alone; a number past RICE_MAX_THREADS caps nothing. */
-    unsigned long value = 0;
-    for (const char *c = cap; *c; c++) {
-        if (*c < '0' || *c > '9')
-            return n;
-        if (value <= RICE_MAX_THREADS)
-            value = value * 10 + static_cast<unsigned long>(*c - '0');
-    }
-    if (value == 0)
-        return n;
-    return value < n ? static_cast<unsigned>(value) : n;
-}
-
 bool rice_quantiles_each_on(const double *p, std::size_t p_step, const double *nu,
                             std::size_t nu_step, const double *sigma, std::size_t sigma_step,
                             std::size_t n, double *y, unsigned threads) noexcept {
@@ -237,6 +221,6 @@ bool rice_quantiles_each(const double *p, std::size_t p_step, const double *nu,
     const unsigned threads =
         n < RICE_THREAD_MIN_ELEMENTS
             ? 1
-            : rice_each_threads(std::getenv("TESSARY_NUM_THREADS"), rice_thread_available());
+            : rice_thread_count(std::getenv("TESSARY_NUM_THREADS"), rice_thread_available());
     return rice_quantiles_each_on(p, p_step, nu, nu_step, sigma, sigma_step, n, y, threads);
 }

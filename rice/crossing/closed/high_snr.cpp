@@ -28,7 +28,7 @@
  * Notation: u = 2^-53, c = fl(0.01) (first point, step and weight),
  *   sd = sqrt(s2), x_lo = v - 12 sd, x_hi = v + 12 sd, q(x) =
  *   (x - v)^2/(2 s2).  Assumptions as in closed/rayleigh.cpp: round to
- *   nearest (checked, grid/rice_fp_mode.cpp), exp within 2^-44
+ *   nearest (checked, host/rice_fp_mode.cpp), exp within 2^-44
  *   relative where normal and exp(y) = +0 for y <= -746.
  *
  * 1. Which terms.  A point whose series rice_pdf sums to its end (z < 70,

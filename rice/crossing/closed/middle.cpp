@@ -32,7 +32,7 @@
  *
  * Notation and assumptions: u = 2^-53, c = fl(0.01) (first point, step
  *   and weight), sd = sqrt(s2), x_top = v + 12 sd <= 51 sd.  Round to
- *   nearest (checked, grid/rice_fp_mode.cpp); exp within 2^-44 relative
+ *   nearest (checked, host/rice_fp_mode.cpp); exp within 2^-44 relative
  *   where normal, as in closed/rayleigh.cpp; rice_cheap_pdf's
  *   assumptions on pow (density/rice_cheap_pdf.cpp), which cover glibc
  *   and mingw-w64's x87 pow and exp at 53 and 64 bits.  Every value the

@@ -33,7 +33,7 @@
  *   bound: the walk stops there, NaN.
  *
  * Assumptions: IEEE double arithmetic with round-to-nearest (u = 2^-53):
- *   in any other host mode (grid/rice_fp_mode.cpp: a rounding other
+ *   in any other host mode (host/rice_fp_mode.cpp: a rounding other
  *   than to nearest, flush-to-zero or denormals-are-zero, an x87 control
  *   word not rounding to nearest at 53 or 64 bits) the closed form stands
  *   aside (outside), as the grid's jump and the bound assume nearest (a

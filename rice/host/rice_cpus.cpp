@@ -1,30 +1,11 @@
-#include "search/rice_thread.h"
+/*
+ * rice_thread_hardware, rice_thread_available, rice_thread_cgroup_cpus:
+ * the CPUs the process may run on (rice_cpus.h).
+ */
+#include "host/rice_cpus.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-
-namespace {
-
-DWORD WINAPI trampoline(LPVOID slot) {
-    rice_thread *t = static_cast<rice_thread *>(slot);
-    t->fn(t->arg);
-    return 0;
-}
-
-} // namespace
-
-extern "C" bool rice_thread_start(rice_thread *t, void (*fn)(void *), void *arg) noexcept {
-    t->fn = fn;
-    t->arg = arg;
-    t->handle = CreateThread(nullptr, 0, trampoline, t, 0, nullptr);
-    return t->handle != nullptr;
-}
-
-extern "C" void rice_thread_join(rice_thread *t) noexcept {
-    WaitForSingleObject(static_cast<HANDLE>(t->handle), INFINITE);
-    CloseHandle(static_cast<HANDLE>(t->handle));
-    t->handle = nullptr;
-}
 
 unsigned rice_thread_hardware() noexcept {
     SYSTEM_INFO info;
@@ -45,25 +26,7 @@ unsigned rice_thread_available() noexcept {
 unsigned rice_thread_cgroup_cpus(const char *) noexcept { return 0; }
 
 #else
-#include <system_error>
-
-extern "C" bool rice_thread_start(rice_thread *t, void (*fn)(void *), void *arg) noexcept {
-    t->fn = fn;
-    t->arg = arg;
-    try {
-        t->thread = std::thread(fn, arg);
-    } catch (...) { /* std::system_error, or no memory for its state */
-        return false;
-    }
-    return true;
-}
-
-extern "C" void rice_thread_join(rice_thread *t) noexcept {
-    try {
-        t->thread.join();
-    } catch (...) { /* only for a slot that holds no thread */
-    }
-}
+#include <thread>
 
 unsigned rice_thread_hardware() noexcept {
     const unsigned n = std::thread::hardware_concurrency();

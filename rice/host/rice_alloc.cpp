@@ -1,4 +1,4 @@
-#include "search/rice_alloc.h"
+#include "host/rice_alloc.h"
 
 #include <cstdlib>
 

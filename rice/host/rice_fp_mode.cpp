@@ -35,7 +35,7 @@
  * Cost: one stmxcsr (and one fnstcw on 32-bit x86) per call of the bounded
  *   walk.
  */
-#include "grid/rice_fp_mode.h"
+#include "host/rice_fp_mode.h"
 
 #include <cfenv>
 #include <cfloat>
