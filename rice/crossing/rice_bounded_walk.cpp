@@ -65,7 +65,7 @@
  *   above it is NaN in the exact search, and so here.
  *
  * Accuracy: the crossing is the exact walk's, bit for bit
- *   (tests/rice_bounded_walk_test.cpp, 10^5 random and adversarial p).
+ *   (tests/crossing/rice_bounded_walk_test.cpp, 10^5 random and adversarial p).
  */
 #include "crossing/rice_crossing.h"
 #include "crossing/rice_claims.h"

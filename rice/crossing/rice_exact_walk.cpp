@@ -23,7 +23,7 @@
  *   the tests hold every other way to.
  *
  * Accuracy: always decides; the crossing is the plain loop's, bit for bit
- *   (tests/rice_quantile_test.cpp, tests/rice_walk_test.cpp).
+ *   (tests/search/rice_quantile_test.cpp, tests/grid/rice_walk_test.cpp).
  *
  * Cost: one density per grid point below the scan's last probe, past the
  *   zero prefix; none kept between calls.

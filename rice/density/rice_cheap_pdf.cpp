@@ -140,7 +140,7 @@
  *   Every constant above is rounded up into the named constants below.
  *
  * Accuracy: as derived above; the bounded walk's results are the exact
- *   walk's, bit for bit (tests/rice_bounded_walk_test.cpp), and the expansion's
+ *   walk's, bit for bit (tests/crossing/rice_bounded_walk_test.cpp), and the expansion's
  *   error is checked by tools/i0_asymptotic_check.py.
  */
 #include "density/rice_cheap_pdf.h"

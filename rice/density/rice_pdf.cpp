@@ -23,7 +23,7 @@
  * Accuracy: the series branch is bit-identical to the plain series in
  *   IEEE double arithmetic.  The scaled branch agrees with Boost.Math's
  *   cyl_bessel_i evaluated in 50-digit arithmetic to a relative 1e-12 over
- *   z in [69, 1e8] (tests/rice_pdf_test.cpp); its error is dominated by
+ *   z in [69, 1e8] (tests/density/rice_pdf_test.cpp); its error is dominated by
  *   exp() of an argument of up to ~745.
  */
 #include "rice.h"

@@ -30,7 +30,7 @@
  *   plain additions below 1.  For c = 0.01 and c = 0.2 the tie binades,
  *   [2^-6, 2^-5) and [2^-1, 1), lie below 1 (0.01 is an odd multiple of
  *   2^-59, 0.2 of 2^-54).  Checked against plain accumulation across
- *   every binade of the grid in tests/rice_walk_test.cpp.
+ *   every binade of the grid in tests/grid/rice_walk_test.cpp.
  */
 #include "grid/rice_grid.h"
 

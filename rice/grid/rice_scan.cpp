@@ -21,7 +21,7 @@
  *
  * Accuracy: the result is `reached` to within 5e-5; bit for bit the
  *   search that calls rice_cdf afresh at every probe
- *   (tests/rice_quantile_test.cpp).
+ *   (tests/search/rice_quantile_test.cpp).
  */
 #include "grid/rice_scan.h"
 

@@ -38,7 +38,7 @@
  *   reaches p, to within 5e-5; that lies within about 0.01 of the true
  *   quantile except where the rule's missing mass matters (p near 1,
  *   sigma small against the grid).  Bit-identical to the fresh-call
- *   search (tests/rice_quantile_test.cpp).
+ *   search (tests/search/rice_quantile_test.cpp).
  *
  * Cost: one density per grid point below the scan's last probe, each
  *   evaluated once, except the points of the zero prefix, which the walk

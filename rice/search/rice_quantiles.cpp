@@ -58,7 +58,7 @@
  *   bound of one walk, and its cheap densities likewise.
  *
  * Accuracy: bit for bit rice_quantile for each element
- *   (tests/rice_quantiles_test.cpp).
+ *   (tests/search/rice_quantiles_test.cpp).
  */
 #include "rice.h"
 

@@ -8,7 +8,7 @@
  *   - the key of a parameter is its bits with the sign bit cleared, since
  *     nu enters only as |nu| and nu^2 and sigma only as sigma^2 (so -0 and
  *     +0 agree), and one key for every NaN, since a NaN nu or sigma gives
- *     the same NaN for every p (tests/rice_quantiles_each_test.cpp);
+ *     the same NaN for every p (tests/search/rice_quantiles_each_test.cpp);
  *   - the indices are sorted by (key of nu, key of sigma, index), so that
  *     each group is a run of them; the group's p are gathered into a
  *     buffer in that order, rice_quantiles works there in place, and the
@@ -16,7 +16,7 @@
  *   - a group of one element takes rice_quantile itself, which is what
  *     rice_quantiles gives for it, bit for bit, without a table.
  *   nu_step = sigma_step = 0 with p_step = 1 is one group: rice_quantiles
- *   on p and y directly, as before there was this function.
+ *   on p and y directly.
  *
  * Threads: a call of at least RICE_THREAD_MIN_ELEMENTS elements and two
  *   groups or more runs on min(threads, groups) threads, the caller's
@@ -40,7 +40,7 @@
  *   kept between calls.
  *
  * Accuracy: bit for bit rice_quantile for each element, for any order of
- *   the elements and any thread count (tests/rice_quantiles_each_test.cpp).
+ *   the elements and any thread count (tests/search/rice_quantiles_each_test.cpp).
  */
 #include "rice.h"
 #include "search/rice_each.h"

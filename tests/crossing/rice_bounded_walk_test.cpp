@@ -2,6 +2,7 @@
 // adversarial p, and which of them take the exact path; the bounds that
 // give up before walking, against the walk that takes no shortcut.
 #include "bits.h"
+#include "oracle.h"
 #include "fp_mode.h"
 #include "rice.h"
 #include "grid/rice_sum.h"
@@ -26,40 +27,6 @@ namespace {
 
 const double Inf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
-
-// The exact walk's running sums for one (nu, sigma), to the point where
-// they settle, from which the exact search's result for any p follows:
-// NaN above the settled level, else the bisection from the scan's first
-// probe past the first point whose sum reaches p.  Checked against
-// rice_quantile_exact itself below.
-struct ExactSums {
-    std::vector<double> points, sums;
-    std::size_t first_nonzero = 0;
-
-    ExactSums(double nu, double sigma) {
-        rice_sum w;
-        rice_sum_start(&w, nu, sigma, UNLIMITED);
-        bool final = false;
-        while (!final) {
-            points.push_back(w.d);
-            final = rice_sum_step(&w);
-            sums.push_back(w.s);
-        }
-        while (first_nonzero < sums.size() && sums[first_nonzero] == 0)
-            first_nonzero++;
-    }
-
-    double quantile(double p) const {
-        const auto it = std::lower_bound(sums.begin(), sums.end(), p);
-        if (it == sums.end() || std::isnan(*it))
-            return NAN;
-        const double reached = (p <= 0) ? -Inf : points[it - sums.begin()];
-        double hi = RICE_SCAN_FIRST;
-        while (!(hi > reached))
-            hi = hi + RICE_SCAN_STEP;
-        return rice_quantile_bisect(reached, hi);
-    }
-};
 
 // A random parameter pair: nu in [0, 100] and sigma in [0.02, 10]
 // (log-uniform), each sign drawn.
@@ -86,7 +53,7 @@ TEST(RiceBoundedWalk, RandomMatchesExactWalk) {
     for (int pair = 0; pair < 1000; pair++) {
         double nu, sigma;
         random_pair(gen, &nu, &sigma);
-        const ExactSums ref(nu, sigma);
+        const exact_walk ref = walk_to_settle(nu, sigma, true);
         for (int j = 0; j < 100; j++) {
             const double t = unit(gen);
             const double p = (j % 2 == 0) ? 0.5 * std::pow(2e-14, t) : 1 - 0.5 * std::pow(2e-7, t);
@@ -121,7 +88,7 @@ TEST(RiceBoundedWalk, AdversarialPTakeTheExactPath) {
                              {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {30, 20}};
     long cases = 0, within = 0;
     for (const Params &q : params) {
-        const ExactSums ref(q.nu, q.sigma);
+        const exact_walk ref = walk_to_settle(q.nu, q.sigma, true);
         const std::size_t n = ref.sums.size();
         std::vector<double> fp(n + 200), fa(n + 200), fe(n + 200);
         const std::size_t nf = rice_bounded_sums(rice_params_of(q.nu, q.sigma), fp.size(), fp.data(), fa.data(),
@@ -375,7 +342,7 @@ TEST(RiceBoundedWalkHostMode, AdversarialFlushToZero) {
                              {20, 3}, {60, 1}, {8.3, 1}, {0, 7}, {30, 20}, {37.6, 1}};
     long cases = 0;
     for (const Params &q : params) {
-        const ExactSums ref(q.nu, q.sigma);
+        const exact_walk ref = walk_to_settle(q.nu, q.sigma, true);
         const std::size_t n = ref.sums.size();
         const std::size_t stride = n / 30 + 1;
         for (std::size_t k = ref.first_nonzero; k < n; k += stride) {
