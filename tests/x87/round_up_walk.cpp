@@ -14,7 +14,10 @@
  * is long, an ulp either side, and at deep tail levels of random high-SNR
  * pairs.  Prints each difference and a summary; exits 1 on any difference.
  * Built with the modules' flags and static runtime, so its pow, exp and
- * arithmetic are the modules'.
+ * arithmetic are the modules'.  The reference is this build's own
+ * every-point walk, not the native one: rounding upward the two C
+ * libraries differ (mingw-w64's exp(-800) is +0, glibc's 2^-1074), and so
+ * do the plain walks' results.
  */
 #include "rice.h"
 #include "search/rice_search.h"
