@@ -19,7 +19,7 @@
 #include <cstdint>
 
 /* nu = 0: (A_k, E_k) for any k from 0 up to the closed form's last
- * (k c <= 30 sigma and k <= 10^7), inside its domain. */
+ * (k c <= 30 sigma and k <= RICE_WALK_MAX), inside its domain. */
 rice_closed_sum rice_closed_rayleigh_sum(std::uint64_t k, const rice_params &q) noexcept;
 
 /* High SNR: (A_k, E_k) at grid index k, from the closed form marched to

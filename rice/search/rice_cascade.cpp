@@ -91,7 +91,7 @@ bool middle_cheaper_for_many(double levels, const rice_params &q) {
  * more than RICE_WALK_MAX grid points from max(0, |nu| - 38.7 sigma) to
  * |nu| + 12 sigma, the end of their span.  Elsewhere every answer they
  * decide lies within the bound, where one walk finds the same.  (nu = 0's
- * closed form stops at 10^7 points.) */
+ * closed form keeps the walks' bound itself.) */
 bool span_past_work_bound(const rice_params &q) {
     const double span =
         std::fmin(q.anu, RICE_CLOSED_ZERO_SIGMAS * q.sd) + RICE_CLOSED_SPAN_SIGMAS * q.sd;

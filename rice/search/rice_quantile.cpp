@@ -47,11 +47,12 @@
  *
  * Work bound: NaN once a walk would evaluate more than RICE_WALK_MAX
  *   grid points from its first non-zero term: every answer at most 10^8
- *   points past that term is found exactly.  The closed forms walk no
- *   point: where one decides, its answer stands however far out it lies
- *   (for 0 < |nu| < 39 sigma and sigma >= 1/2, and at high SNR with
- *   sigma >= 1, answers past the walks' bound; for nu =
- *   0 its k stays below 10^7 anyway).
+ *   points past that term is found exactly.  The closed forms of high SNR
+ *   and between walk no point: where one decides, its answer stands
+ *   however far out it lies (for 0 < |nu| < 39 sigma and sigma >= 1/2,
+ *   and at high SNR with sigma >= 1, answers past the walks' bound).  For
+ *   nu = 0 the closed form keeps the walks' bound: NaN at once where no
+ *   sum within it reaches p.
  */
 #include "rice.h"
 #include "search/rice_search.h"

@@ -214,8 +214,10 @@ TEST(RiceClosedForm, WorkBound) {
 // The walks' work bound, which the closed form for nu = 0 keeps as the walk
 // does: levels whose answers lie past the bound's last point, L =
 // RICE_WALK_MAX, are NaN at once; around L, the levels on the exact sums
-// and a hair either side get the walk's answer, or NaN where the walk
-// stops before the probe past its crossing, or are left to the walks.
+// and a hair either side get the walk's answer or are left to the walks
+// (past about k = 8.2e7 the closed form's bound is wider than a term, so
+// few are decided; the reference still says NaN where the walk stops
+// before the probe past its crossing).
 TEST(RiceClosedForm, KeepsTheWalksWorkBound) {
     struct Case { double p, sigma; };
     const Case past[] = {{0.5, 8.6e5}, {0.5, 1e6}, {0.9, 1e7}, {1e-3, 3e7}, {0.999, 1e6}};

@@ -25,7 +25,12 @@
  *   bound.  For nu = 0 the walk counts its work from the first point (its
  *   term, at least 0.01 * 0.01/2^60 e^-1e-22, is not 0), so it reaches
  *   the k-th point within the bound for k <= L, and an answer stands
- *   where the scan's probe past it is within the bound too.
+ *   where the scan's probe past it is within the bound too.  In practice
+ *   no crossing past about k = 8.2e7 is decided: deciding k needs
+ *   t_k > E_k + E_(k-1), and with A_k >= k t_k/2 and D_k >= u k^2 t_k/6
+ *   that fails for u k^2 (4/3) >= 1, whatever sigma; those levels, and so
+ *   the probe's test below, are the walks'.  What no walk can answer is
+ *   decided at once (below).
  * No answer: p above A_k + E_k at k_top = min(L, the last k with T <=
  *   T_MAX): where that is the last k with T <= T_MAX, the sum has
  *   settled (below); where it is L, no sum within the work bound reaches
@@ -47,7 +52,8 @@
  *    (pow(0, 1) = 0 ends it), a = fl(fl(d^2)/(2 s2)) (nu^2 = 0 and 2 s2
  *    exact) and f_e = fl(exp(-a) fl(d/s2)); the term is t = fl(c f_e).
  *    With a* = d^2/(2 s2) exact, a = a* (1 + d1)(1 + d2), so e^-a is
- *    e^-a* within a relative e^(2.0001 u a*) - 1 <= 2.0001 u a*; exp adds
+ *    e^-a* within a relative e^((2u + u^2) a*) - 1 <= 2.0001 u a* (the
+ *    exponent is below 1e-13, where e^x - 1 <= x (1 + x)); exp adds
  *    2^-44, and fl(d/s2), the product and the weight one u each:
  *      t_j = c g(d_j) (1 + th_j),  |th_j| <= 2^-44 (1 + 1e-10)
  *                                            + 3.001 u + 2.001 u a*_j.
@@ -147,7 +153,8 @@ constexpr double S2_MAX = 0x1p60;
 constexpr double K_WORK_BOUND = static_cast<double>(RICE_WALK_MAX);
 /* The largest T = kc/sqrt(s2) decided: a*_max <= 450.1 (step 1). */
 constexpr double T_MAX = 30;
-/* a*_max / (T^2/2): the drift's share, (1 + 2^-20)^2 <= 1 + 2^-19. */
+/* a*_max / (T^2/2): the drift's share, (1 + 2^-20)^2 = 1 + 2^-19 +
+ * 2^-40, the 2^-40 covered by TH_PER_A's 2.001 u against 2.0001 u. */
 constexpr double A_STAR_MARGIN = 1 + 0x1p-19;
 /* th's parts other than u a*: exp's and three roundings (step 1). */
 constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 3.001 * U;
