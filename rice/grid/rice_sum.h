@@ -15,7 +15,13 @@
  * later term is below the current term t, up to the density's own rounding
  * error of a relative 1e-12.  Once s + 2t == s there, adding any later
  * finite term leaves s unchanged (rounding is monotone): the sum has
- * settled.  The factor 2 covers the density's rounding.  It is final only
+ * settled.  The factor 2 covers the density's rounding.  Rounding upward
+ * that test holds only for t = +0 or s = +inf, and neither proves the
+ * later terms 0: a term flushed to +0 (FTZ) may be followed by a positive
+ * one of the scaled form, and an infinite sum may still turn NaN.  So
+ * there the walk never settles (w->settles, read from the host's mode
+ * when the walk starts), as a sum of positive terms rounded upward would
+ * not anyway.  It is final only
  * if no later grid point can have a NaN density, which would turn the sum
  * NaN: with sigma tiny, x/s2 or z = |nu| x/s2 overflows further along, and
  * rice_pdf is NaN there (0 * inf in the series branch, z infinite in the
@@ -41,6 +47,7 @@
 
 #include "grid/rice_grid.h"
 #include "grid/rice_prefix.h"
+#include "host/rice_fp_mode.h"
 #include "rice.h"
 
 #include <cmath>
@@ -55,6 +62,7 @@ constexpr std::uint64_t RICE_WALK_MAX = 100000000 + 100;
 struct rice_sum {
     double nu, sigma;
     double falling;      /* the density only falls above this point */
+    bool settles;        /* the settle test may end the walk: not rounding upward */
     double d;            /* next grid point, not yet summed */
     double s;            /* sum over the grid points below d */
     std::uint64_t limit; /* points allowed from the first non-zero term */
@@ -79,6 +87,7 @@ inline void rice_sum_start(rice_sum *w, double nu, double sigma,
     w->nu = nu;
     w->sigma = sigma;
     w->falling = std::fabs(nu) + std::fabs(sigma);
+    w->settles = !rice_fp_mode_rounds_up();
     w->d = RICE_GRID_FIRST;
     w->s = 0.0;
     w->limit = limit;
@@ -128,7 +137,7 @@ inline bool rice_sum_step(rice_sum *w) {
     w->d = d + RICE_GRID_STEP;
     if (std::isnan(s))
         return true;
-    if (d > w->falling && s + (t + t) == s) { /* past |nu| + |sigma|, settled */
+    if (d > w->falling && s + (t + t) == s && w->settles) { /* past |nu| + |sigma|, settled */
         if (!w->settled) {
             w->settled = true;
             const double s2 = w->sigma * w->sigma; /* |nu|, |sigma| < 2^47 here */

@@ -26,6 +26,11 @@
  *     survive; where the rounding mode cannot be read, not the default.
  *   Reading the control bits changes nothing.
  *
+ *   rice_fp_state_save and rice_fp_state_load carry the state to a new
+ *   thread: fegetenv / fesetenv, then MXCSR's control bits set from the
+ *   saved word (after fesetenv, which in mingw-w64 resets them), its
+ *   status flags left as they are.
+ *
  *   rice_fp_mode_rounds_up reads the same bits for one question, whether
  *   a rounding is toward +inf: MXCSR RC = 10b; on 32-bit x86 also the x87
  *   RC = 10b (pow and exp round their results there); AArch64 RMode =
@@ -140,5 +145,22 @@ bool rice_fp_mode_rounds_up() noexcept {
     return std::fegetround() == FE_UPWARD;
 #else
     return true;
+#endif
+}
+
+void rice_fp_state_save(rice_fp_state *s) noexcept {
+    std::fegetenv(&s->env);
+#if defined(RICE_FP_MODE_SSE)
+    s->mxcsr = _mm_getcsr();
+#else
+    s->mxcsr = 0;
+#endif
+}
+
+void rice_fp_state_load(const rice_fp_state *s) noexcept {
+    std::fesetenv(&s->env);
+#if defined(RICE_FP_MODE_SSE)
+    constexpr unsigned MXCSR_FLAGS = 0x3f; /* the status flags, bits 0-5 */
+    _mm_setcsr((_mm_getcsr() & MXCSR_FLAGS) | (s->mxcsr & ~MXCSR_FLAGS));
 #endif
 }

@@ -26,8 +26,9 @@
  *   writes only that group's run of the buffer and its elements of y.  So
  *   every result is the one rice_quantiles gives for its group, whatever
  *   the thread count.  Each thread starts in the caller's floating-point
- *   environment (fegetenv / fesetenv), so that it computes as the caller
- *   would under any mode a host has set.  A thread that cannot be started
+ *   state (host/rice_fp_mode.h: the environment and MXCSR's control bits),
+ *   so that it computes as the caller would under any mode a host has
+ *   set.  A thread that cannot be started
  *   leaves its share to the others.
  *
  * Special cases:
@@ -47,11 +48,11 @@
 
 #include "host/rice_alloc.h"
 #include "host/rice_cpus.h"
+#include "host/rice_fp_mode.h"
 #include "host/rice_thread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,7 @@ struct job {
     std::size_t group_count;
     double *buffer;
     double *y;
-    std::fenv_t env;
+    rice_fp_state fp;
     std::atomic<std::size_t> next;
     std::atomic<bool> failed;
 };
@@ -130,7 +131,7 @@ void work(job *j) {
 
 void worker(void *arg) {
     job *j = static_cast<job *>(arg);
-    std::fesetenv(&j->env);
+    rice_fp_state_load(&j->fp);
     work(j);
 }
 
@@ -139,7 +140,7 @@ bool run_groups(job *j, unsigned threads) {
     rice_thread slots[RICE_MAX_THREADS];
     unsigned started = 0;
     if (threads > 1) {
-        std::fegetenv(&j->env);
+        rice_fp_state_save(&j->fp);
         for (unsigned t = 1; t < threads; t++)
             if (rice_thread_start(&slots[started], worker, j))
                 started++;

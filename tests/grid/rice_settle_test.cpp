@@ -3,6 +3,7 @@
 // rice_cdf, rice_quantile and rice_quantiles against the plain loop and
 // the fresh-call search of tests/literal.h, which settle nowhere.
 #include "bits.h"
+#include "fp_mode.h"
 #include "literal.h"
 #include "rice.h"
 #include "search/rice_search.h"
@@ -147,5 +148,36 @@ TEST(RiceSettle, RandomTinySigma) {
     EXPECT_GT(nan_cdfs, 20);
     EXPECT_GT(nan_quantiles, 100);
 }
+
+#if defined(TESSARY_TEST_MXCSR)
+// Rounding upward a sum of positive terms changes with every term, so the
+// settle test s + 2t == s holds only for t = +0 or s = +inf, and neither
+// proves the later terms 0: with FTZ the series' exp(-708) is flushed to a
+// zero term while the next point's scaled form is positive, and an
+// infinite sum (x/s2 overflowing while exp(-a) is 2^-1074, not 0) turns
+// NaN further on.  Rounding upward the walk never settles; each call here,
+// in its mode, against the plain loop with no settle at all.
+double plain_cdf(double x, double nu, double sigma) {
+    double s = 0;
+    for (double d = 0.01; d < x; d = d + 0.01)
+        s = rice_pdf(d, nu, sigma) * 0.01 + s;
+    return s;
+}
+
+TEST(RiceSettle, NeverRoundingUpward) {
+    const double nu = 0x1.51eb851eb851fp-1, sigma = 0x1.71704cc16ff39p-2;
+    {
+        host_mode mode(MXCSR_RC_UP | MXCSR_FTZ_DAZ);
+        const double plain = plain_cdf(20, nu, sigma);
+        EXPECT_TRUE(same_bits(rice_cdf(20, nu, sigma), plain)) << rice_cdf(20, nu, sigma);
+        EXPECT_TRUE(same_bits(rice_quantile(0x1.fffe6cf0c5ec3p-1, nu, sigma), 13.669970703125042));
+    }
+    {
+        host_mode mode(MXCSR_RC_UP);
+        EXPECT_TRUE(std::isnan(plain_cdf(0.3, 0, 1e-155)));
+        EXPECT_TRUE(std::isnan(rice_cdf(0.3, 0, 1e-155)));
+    }
+}
+#endif
 
 } // namespace

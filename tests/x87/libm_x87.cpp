@@ -19,6 +19,7 @@
  * native densities to compare with.
  */
 #include "rice.h"
+#include "x87_control.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,25 +41,6 @@ void put_hex(double x) {
     std::printf("%016llx\n", bits);
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-unsigned short control_word() {
-    unsigned short cw;
-    __asm__ volatile("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-
-/* Precision control (bits 8-9) 53 or 64 bits, rounding (bits 10-11) to
- * nearest. */
-void set_precision(int bits) {
-    unsigned short cw = control_word();
-    cw = static_cast<unsigned short>((cw & ~0x0F00) | (bits == 53 ? 0x0200 : 0x0300));
-    __asm__ volatile("fldcw %0" : : "m"(cw));
-}
-#else
-unsigned short control_word() { return 0; }
-void set_precision(int) {}
-#endif
-
 /* Through volatile memory: the compiler must call the library. */
 volatile double g_m, g_a;
 volatile int g_i;
@@ -70,8 +52,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: libm_x87 53|64\n");
         return 2;
     }
-    set_precision(std::atoi(argv[1]));
-    std::fprintf(stderr, "x87 control word %04x\n", control_word());
+    x87_set_precision(std::atoi(argv[1]));
+    std::fprintf(stderr, "x87 control word %04x\n", x87_control_word());
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         char op[8], arg[32], nu[32], sigma[32];
@@ -93,6 +75,6 @@ int main(int argc, char **argv) {
             put_hex(std::exp(-g_a));
         }
     }
-    std::fprintf(stderr, "x87 control word at the end %04x\n", control_word());
+    std::fprintf(stderr, "x87 control word at the end %04x\n", x87_control_word());
     return 0;
 }

@@ -1,8 +1,9 @@
 /*
- * round_up_walk.cpp - the core as the Windows modules build it, called with
- * the host rounding upward (a Windows check, run under Wine).
+ * host_mode_walk.cpp - the core as the Windows modules build it, called in
+ * host floating-point modes other than the default (a Windows check, run
+ * under Wine).
  *
- *   round_up_walk 53|64
+ *   host_mode_walk 53|64
  *
  * Sets the x87 precision control to 53 or 64 bits, then rounds upward as a
  * host does with _controlfp(_RC_UP, _MCW_RC) (msvcrt sets the x87 and the
@@ -12,7 +13,11 @@
  * mode: at the rows an adversarial review found (one of them walks 10^8
  * points twice), at the first sums of walks whose default-mode zero prefix
  * is long, an ulp either side, and at deep tail levels of random high-SNR
- * pairs.  Prints each difference and a summary; exits 1 on any difference.
+ * pairs.  Then, rounding upward, downward and toward zero, and to nearest
+ * with flush-to-zero and denormals-are-zero, a call of rice_quantiles_each
+ * on threads (600 elements in six groups), each element against
+ * rice_quantile in the same mode: each thread must start in the caller's
+ * mode.  Prints each difference and a summary; exits 1 on any difference.
  * Built with the modules' flags and static runtime, so its pow, exp and
  * arithmetic are the modules'.  The reference is this build's own
  * every-point walk, not the native one: rounding upward the two C
@@ -21,6 +26,7 @@
  */
 #include "rice.h"
 #include "search/rice_search.h"
+#include "x87_control.h"
 
 #include <cfloat>
 #include <cmath>
@@ -34,18 +40,6 @@
 namespace {
 
 constexpr unsigned MXCSR_RC = 0x6000, MXCSR_RC_UP = 0x4000;
-
-unsigned short control_word() {
-    unsigned short cw;
-    __asm__ volatile("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-
-void set_precision(int bits) {
-    unsigned short cw = control_word();
-    cw = static_cast<unsigned short>((cw & ~0x0300) | (bits == 53 ? 0x0200 : 0x0300));
-    __asm__ volatile("fldcw %0" : : "m"(cw));
-}
 
 bool same(double a, double b) {
     unsigned long long x, y;
@@ -100,13 +94,13 @@ std::vector<double> first_sums(double nu, double sigma) {
 
 int main(int argc, char **argv) {
     if (argc != 2 || (std::strcmp(argv[1], "53") != 0 && std::strcmp(argv[1], "64") != 0)) {
-        std::fprintf(stderr, "usage: round_up_walk 53|64\n");
+        std::fprintf(stderr, "usage: host_mode_walk 53|64\n");
         return 2;
     }
-    set_precision(std::atoi(argv[1]));
+    x87_set_precision(std::atoi(argv[1]));
     _controlfp(_RC_UP, _MCW_RC);
-    std::printf("x87 control word %04x, MXCSR %08x\n", control_word(), _mm_getcsr());
-    if ((_mm_getcsr() & MXCSR_RC) != MXCSR_RC_UP || (control_word() & 0x0C00) != 0x0800) {
+    std::printf("x87 control word %04x, MXCSR %08x\n", x87_control_word(), _mm_getcsr());
+    if ((_mm_getcsr() & MXCSR_RC) != MXCSR_RC_UP || (x87_control_word() & 0x0C00) != 0x0800) {
         std::printf("the rounding is not upward in both units\n");
         return 1;
     }
@@ -147,5 +141,36 @@ int main(int argc, char **argv) {
     _controlfp(_RC_NEAR, _MCW_RC);
     std::printf("%ld calls compared rounding upward at %s-bit x87 precision, %ld differ\n",
                 g_calls, argv[1], g_differ);
+
+    /* Threads in each mode: six groups of 100 elements. */
+    const long before = g_differ;
+    const std::size_t n = 600;
+    std::vector<double> ps(n), nus(n), sigmas(n), y(n);
+    const double group_nu[] = {5, 3, 40, 0, 38.6, 100}, group_sigma[] = {1, 1, 1, 2, 1, 1};
+    for (std::size_t k = 0; k < n; k++) {
+        ps[k] = k % 3 == 0 ? std::ldexp(1.0, -1074 + int(k % 60)) : unit(gen);
+        nus[k] = group_nu[k % 6];
+        sigmas[k] = group_sigma[k % 6];
+    }
+    struct mode_case { const char *what; unsigned rc; bool flush; };
+    const mode_case modes[] = {{"up", _RC_UP, false}, {"down", _RC_DOWN, false},
+                               {"toward zero", _RC_CHOP, false}, {"FTZ|DAZ", _RC_NEAR, true}};
+    for (const mode_case &m : modes) {
+        _controlfp(m.rc, _MCW_RC);
+        const unsigned saved = _mm_getcsr();
+        if (m.flush)
+            _mm_setcsr(saved | 0x8040); /* FZ, DAZ */
+        const bool ok = rice_quantiles_each(ps.data(), 1, nus.data(), 1, sigmas.data(), 1, n,
+                                            y.data());
+        long differ = ok ? 0 : 1;
+        for (std::size_t k = 0; k < n; k++)
+            differ += !same(y[k], rice_quantile(ps[k], nus[k], sigmas[k]));
+        _mm_setcsr(saved);
+        _controlfp(_RC_NEAR, _MCW_RC);
+        std::printf("threads, %s: %zu elements, %ld differ from rice_quantile\n", m.what, n,
+                    differ);
+        g_differ += differ;
+    }
+    std::printf("%ld differences in all (%ld on threads)\n", g_differ, g_differ - before);
     return g_differ == 0 ? 0 : 1;
 }
