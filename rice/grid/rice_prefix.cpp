@@ -32,7 +32,11 @@
  *   rounds to +0; the rounding allowances of the scaled argument are
  *   given for a unit u' = 2^-52, the relative error of a directed rounding
  *   (twice nearest's 2^-53), so they hold in those three modes with or
- *   without FTZ/DAZ.  Rounding upward the last step fails: a positive
+ *   without FTZ/DAZ.  Rounding downward or toward zero an overflow gives
+ *   DBL_MAX, not +inf, so the tests for +inf here and in rice_pdf do not
+ *   fire there; the values are still monotone functions of the same
+ *   operands, which is all the arguments use.  Rounding upward the last
+ *   step fails: a positive
  *   product rounds up to at least 2^-1074, and exp of a large negative
  *   argument is 2^-1074 rather than 0, so no grid point whose density is
  *   positive has a zero term.  There (rice_fp_mode_rounds_up) no prefix
@@ -85,8 +89,8 @@
  *     psi'(z) = z^-1/2 (2 pi)^-1/2 sum_k c_k u^k (1/2 - k): the k = 0 term
  *     1/2 dominates the rest (c_1 u = u, the others smaller still), so phi
  *     increases with x.  The computed h(x) is phi(x)/s2 (1 + theta(x)):
- *     z carries a relative 2^-52, which moves B by at most half that
- *     (|z B'/B| <= 1/2 + u); i0_scaled_large makes about 40 roundings
+ *     z carries two roundings, a relative 2u', which moves B by at most
+ *     half that (|z B'/B| <= 1/2 + u); i0_scaled_large makes about 40 roundings
  *     (1/(8z), 11 terms of 2 each, 11 sums, 2pi z, sqrt, division) and h
  *     two more, all on normal numbers when h >= 2^-900 (x >= 0.01 and
  *     B >= 1e-155 keep x B normal).  So |theta| < 50 u' < 2^-46, and

@@ -27,6 +27,11 @@
  *          S <= (1 + u)^N sum_k t_k <= 1.0000001 * 0.0129 N x_end / s2.
  *   So S < 0.013 N x_end / s2; the bound is that, computed with three
  *   roundings and multiplied by 1.001 to cover them.
+ *   In a directed rounding (the host's mode, where the walks follow it)
+ *   each rounding errs by up to 2u instead: the grid's d_k <= 0.01 k
+ *   (1 + 4u)^k <= 0.0100001 k still, the term's (1 + 2u)^3 stays below
+ *   1.28/1.27, and the sum's (1 + 2u)^N <= 1.0000003 for N <= 2^30, with
+ *   1.0000003 * 0.0129 < 0.013: the same bound holds.
  */
 #include "grid/rice_reach.h"
 
