@@ -137,7 +137,7 @@ bool bounded_start(bounded_walk *w, double *d0, const rice_params &pq, std::uint
         return false;
     rice_sum e;
     rice_sum_start(&e, pq.nu, pq.sigma, limit);
-    rice_sum_skip_zeros(&e);
+    rice_sum_skip_zeros(&e, rice_params_prefix(pq));
     do {
         *d0 = e.d;
         if (rice_sum_step(&e) || !(e.d < RICE_CHEAP_X_END))

@@ -53,7 +53,7 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
     if (p > 0 && shortcuts) {
         /* Every probe at or below the walk's new start sees the sum +0 < p
          * and moves on: the scan resumes at the first probe past it. */
-        rice_sum_skip_zeros(&w);
+        rice_sum_skip_zeros(&w, rice_params_prefix(q));
         hi = rice_scan_probe_after(w.d);
         if (w.d == RICE_GRID_FIRST) {
             /* The first point, taken out of the scan's first probe, tells

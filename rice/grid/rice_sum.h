@@ -97,12 +97,12 @@ inline void rice_sum_start(rice_sum *w, double nu, double sigma,
     w->nan_z = NAN;
 }
 
-/* Moves a fresh walk to the last grid point at or below the zero prefix,
- * or to the point where the grid stalls if that comes first.  Every point
- * passed over has a zero term, so the sum stays +0: the points of the gap
- * between the prefix's two stretches are evaluated to make sure. */
-inline void rice_sum_skip_zeros(rice_sum *w) {
-    const rice_prefix pf = rice_zero_prefix(w->nu, w->sigma);
+/* Moves a fresh walk to the last grid point at or below the zero prefix
+ * pf (rice_zero_prefix of the walk's nu and sigma), or to the point where
+ * the grid stalls if that comes first.  Every point passed over has a zero
+ * term, so the sum stays +0: the points of the gap between the prefix's
+ * two stretches are evaluated to make sure. */
+inline void rice_sum_skip_zeros(rice_sum *w, const rice_prefix &pf) {
     if (!(pf.first >= w->d))
         return;
     double d = rice_grid_skip(w->d, RICE_GRID_STEP, pf.first, nullptr);
@@ -118,6 +118,10 @@ inline void rice_sum_skip_zeros(rice_sum *w) {
     }
     if (pf.second >= d)
         w->d = rice_grid_skip(d, RICE_GRID_STEP, pf.second, nullptr);
+}
+
+inline void rice_sum_skip_zeros(rice_sum *w) {
+    rice_sum_skip_zeros(w, rice_zero_prefix(w->nu, w->sigma));
 }
 
 /* Adds the point w->d to the sum and moves w->d to the next point.

@@ -94,7 +94,7 @@ struct sweep {
 
 void sweep_start(sweep *s, const rice_params &q) {
     rice_sum_start(&s->w, q.nu, q.sigma);
-    rice_sum_skip_zeros(&s->w);
+    rice_sum_skip_zeros(&s->w, rice_params_prefix(q));
     s->final = false;
 }
 
