@@ -6,6 +6,7 @@
 #include "fp_mode.h"
 #include "literal.h"
 #include "rice.h"
+#include "grid/rice_scan.h"
 #include "search/rice_search.h"
 
 #include <gtest/gtest.h>
@@ -154,9 +155,11 @@ TEST(RiceSettle, RandomTinySigma) {
 // settle test s + 2t == s holds only for t = +0 or s = +inf, and neither
 // proves the later terms 0: with FTZ the series' exp(-708) is flushed to a
 // zero term while the next point's scaled form is positive, and an
-// infinite sum (x/s2 overflowing while exp(-a) is 2^-1074, not 0) turns
-// NaN further on.  Rounding upward the walk never settles; each call here,
-// in its mode, against the plain loop with no settle at all.
+// infinite sum (x/s2 overflowing while exp(-a) is 2^-1074, not 0) may turn
+// NaN further on.  Rounding upward the walk never settles.  Each call
+// here, in its mode, against the plain loop with no settle at all, run in
+// the same mode (its values depend on how the compiler built rice_pdf for
+// that mode, so they are not written out).
 double plain_cdf(double x, double nu, double sigma) {
     double s = 0;
     for (double d = 0.01; d < x; d = d + 0.01)
@@ -164,18 +167,33 @@ double plain_cdf(double x, double nu, double sigma) {
     return s;
 }
 
+// The plain search's result: the first grid point below x_max where the
+// plain running sum reaches p, and the bisection below the probe past it.
+double plain_quantile(double p, double nu, double sigma, double x_max) {
+    double s = 0;
+    for (double d = 0.01; d < x_max; d = d + 0.01) {
+        s = rice_pdf(d, nu, sigma) * 0.01 + s;
+        if (s >= p)
+            return rice_quantile_bisect(d, rice_scan_probe_after(d));
+    }
+    return NAN;
+}
+
+bool same_or_nan(double a, double b) { return same_bits(a, b) || (std::isnan(a) && std::isnan(b)); }
+
 TEST(RiceSettle, NeverRoundingUpward) {
     const double nu = 0x1.51eb851eb851fp-1, sigma = 0x1.71704cc16ff39p-2;
-    {
-        host_mode mode(MXCSR_RC_UP | MXCSR_FTZ_DAZ);
-        const double plain = plain_cdf(20, nu, sigma);
-        EXPECT_TRUE(same_bits(rice_cdf(20, nu, sigma), plain)) << rice_cdf(20, nu, sigma);
-        EXPECT_TRUE(same_bits(rice_quantile(0x1.fffe6cf0c5ec3p-1, nu, sigma), 13.669970703125042));
-    }
-    {
-        host_mode mode(MXCSR_RC_UP);
-        EXPECT_TRUE(std::isnan(plain_cdf(0.3, 0, 1e-155)));
-        EXPECT_TRUE(std::isnan(rice_cdf(0.3, 0, 1e-155)));
+    for (unsigned bits : {MXCSR_RC_UP | MXCSR_FTZ_DAZ, MXCSR_RC_UP}) {
+        host_mode mode(bits);
+        const double all = plain_cdf(20, nu, sigma);
+        EXPECT_TRUE(same_bits(rice_cdf(20, nu, sigma), all)) << rice_cdf(20, nu, sigma) << " " << all;
+        // The level just above where a settle would have stopped.
+        const double p = std::nextafter(plain_cdf(13.575, nu, sigma), 1.0);
+        EXPECT_TRUE(same_or_nan(rice_quantile(p, nu, sigma), plain_quantile(p, nu, sigma, 20)))
+            << rice_quantile(p, nu, sigma) << " " << plain_quantile(p, nu, sigma, 20);
+        for (double x : {0.3, 1.0, 5.0})
+            EXPECT_TRUE(same_or_nan(rice_cdf(x, 0, 1e-155), plain_cdf(x, 0, 1e-155)))
+                << x << ": " << rice_cdf(x, 0, 1e-155) << " " << plain_cdf(x, 0, 1e-155);
     }
 }
 #endif
