@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -74,60 +75,51 @@ TEST(ClosedFormClaim, RayleighSumWithinItsBound) {
     EXPECT_GT(t.checked, 250000);
 }
 
-// High SNR, from |nu| = 39 sigma (the edge) up, across binade edges: the
-// closed form marched to the level S_k, at k.
-TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
-    const pair walks[] = {{39, 1},    {100, -1},  {300, 7},     {1000, 20},
-                          {1024, 10}, {5e4, 3},   {0x1p20, 100}};
-    std::mt19937_64 gen(20261225);
+// The claim of a closed form that models the span |nu| -+ 12 sigma, at
+// sampled points of it of each walk: sum_at(level S_k, pair, k, &sum).
+template <class SumAt>
+void check_span(const char *what, std::initializer_list<pair> walks, std::uint64_t seed,
+                SumAt sum_at) {
+    std::mt19937_64 gen(seed);
     claim_tally t;
     long asked = 0;
     for (const pair &q : walks) {
         const exact_walk e = walk_to_settle(q.nu, q.sigma);
         const rice_params pq = rice_params_of(q.nu, q.sigma);
+        const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
         for (std::size_t i : sample(e, 20, 400, gen)) {
-            const double s = e.sums[i], v = std::fabs(q.nu), sd = std::fabs(q.sigma);
-            // The closed form models the span |nu| -+ 12 sigma.
+            const double s = e.sums[i];
             if (!(s > 0 && s < 1 && e.points[i] >= v - 12 * sd && e.points[i] <= v + 12 * sd))
                 continue;
             asked++;
             rice_closed_sum c;
-            if (rice_closed_high_snr_sum(s, pq, e.index(i), &c))
+            if (sum_at(s, pq, e.index(i), &c))
                 check_claim(e, i, c, q, &t);
         }
     }
-    std::printf("high SNR: %ld of %ld sums, largest |S - A| / E = %.3g\n", t.checked, asked,
+    std::printf("%s: %ld of %ld sums, largest |S - A| / E = %.3g\n", what, t.checked, asked,
                 t.worst);
     EXPECT_GT(t.checked, asked * 9 / 10);
+}
+
+// High SNR, from |nu| = 39 sigma (the edge) up, across binade edges: the
+// closed form marched to the level S_k, at k.
+TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
+    check_span("high SNR",
+               {{39, 1}, {100, -1}, {300, 7}, {1000, 20}, {1024, 10}, {5e4, 3}, {0x1p20, 100}},
+               20261225, rice_closed_high_snr_sum);
 }
 
 // Between: tiny nu and nu just below 39 sigma (the edges), sigma = 1/2
 // (the edge), the sum from the first point or from nu - 12 sigma, across
 // binade edges.
 TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
-    const pair walks[] = {{1e-3, 1}, {2, 0.5},   {10, 1},  {std::nextafter(39.0, 0.0), 1},
-                          {300, 10}, {64, -2},   {20, 100}, {1024, 30}};
-    std::mt19937_64 gen(424243);
-    claim_tally t;
-    long asked = 0;
-    for (const pair &q : walks) {
-        const exact_walk e = walk_to_settle(q.nu, q.sigma);
-        const rice_params pq = rice_params_of(q.nu, q.sigma);
-        for (std::size_t i : sample(e, 20, 400, gen)) {
-            // The closed form models the sum from max(0, |nu| - 12 sigma)
-            // to |nu| + 12 sigma.
-            const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
-            if (!(e.points[i] >= v - 12 * sd && e.points[i] <= v + 12 * sd))
-                continue;
-            asked++;
-            rice_closed_sum c;
-            if (rice_closed_middle_sum(pq, e.index(i), &c))
-                check_claim(e, i, c, q, &t);
-        }
-    }
-    std::printf("between: %ld of %ld sums, largest |S - A| / E = %.3g\n", t.checked, asked,
-                t.worst);
-    EXPECT_GT(t.checked, asked * 9 / 10);
+    check_span("between",
+               {{1e-3, 1}, {2, 0.5}, {10, 1}, {std::nextafter(39.0, 0.0), 1}, {300, 10},
+                {64, -2}, {20, 100}, {1024, 30}},
+               424243, [](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
+                   return rice_closed_middle_sum(q, k, c);
+               });
 }
 
 // The bounded walk: L_k <= S_k <= U_k at every point of whole walks, over
