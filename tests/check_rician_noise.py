@@ -74,7 +74,10 @@ def noise_problems(out, picture):
     return bad
 
 
-def main():
+def example_main(problems):
+    """The command line of an example's check: OCTAVE SCRIPT, run with
+    --path FOLDER or --eval CODE, its output judged by problems(out,
+    picture); exits 1 on any problem."""
     ap = argparse.ArgumentParser()
     ap.add_argument("octave")
     ap.add_argument("script")
@@ -82,9 +85,13 @@ def main():
     how.add_argument("--path")
     how.add_argument("--eval")
     a = ap.parse_args()
-    bad = noise_problems(*run_example(a.octave, a.script, a.path, a.eval))
+    bad = problems(*run_example(a.octave, a.script, a.path, a.eval))
     print("\n".join(bad) or f"{os.path.basename(a.script)}: all checks passed")
     return 1 if bad else 0
+
+
+def main():
+    return example_main(noise_problems)
 
 
 if __name__ == "__main__":

@@ -15,13 +15,11 @@ draws the script reports, plus the grid's share, max density * 0.0051
 maxima are 0.61, 0.81 and 0.40 for the three parameter sets of the
 script).
 """
-import argparse
 import math
-import os
 import re
 import sys
 
-from check_rician_noise import run_example
+from check_rician_noise import example_main
 
 PEAKS = {(0.0, 1.0): 0.61, (2.0, 0.5): 0.81, (10.0, 1.0): 0.40}
 
@@ -45,16 +43,7 @@ def sampling_problems(out, picture):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("octave")
-    ap.add_argument("script")
-    how = ap.add_mutually_exclusive_group(required=True)
-    how.add_argument("--path")
-    how.add_argument("--eval")
-    a = ap.parse_args()
-    bad = sampling_problems(*run_example(a.octave, a.script, a.path, a.eval))
-    print("\n".join(bad) or "sampling example: all checks passed")
-    return 1 if bad else 0
+    return example_main(sampling_problems)
 
 
 if __name__ == "__main__":
