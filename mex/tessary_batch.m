@@ -50,10 +50,9 @@
 %   TESSARY_BATCH takes exactly three inputs and gives exactly one output.
 %   P, NU and SIGMA must each be a real, full double array: complex,
 %   sparse, single, integer, char, logical, cell and struct arrays are
-%   refused with an error naming the first such argument (before version
-%   1.1.0, NU and SIGMA were read as their first element whatever their
-%   class and size; now a single or integer NU is refused too: convert it
-%   with DOUBLE).  Sizes that do not agree are refused with an error.
+%   refused with an error naming the first such argument (convert a
+%   single or integer NU with DOUBLE).  Sizes that do not agree are
+%   refused with an error.
 %   Where memory runs short the call fails with "Memoria insuficiente.":
 %   for its result, before any work (in Octave, which copies the result as
 %   the call returns, for the copy too; in MATLAB, a result MATLAB itself
