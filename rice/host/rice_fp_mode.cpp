@@ -79,6 +79,18 @@ bool x87_default() {
 }
 #endif
 
+#if defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr unsigned long FPCR_RMODE = 3ul << 22;    /* rounding mode, bits 22-23 */
+constexpr unsigned long FPCR_RMODE_UP = 1ul << 22; /* RMode = 01b: toward +inf */
+constexpr unsigned long FPCR_FZ = 1ul << 24;       /* flush to zero, bit 24 */
+
+unsigned long fpcr() {
+    unsigned long r;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(r));
+    return r;
+}
+#endif
+
 #if !defined(RICE_FP_MODE_SSE) && !defined(__aarch64__)
 /* Gradual underflow, probed: the values pass through volatile memory so
  * that the compiler cannot fold them. */
@@ -106,10 +118,7 @@ bool rice_fp_mode_default() noexcept {
     return true;
 #endif
 #elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
-    unsigned long fpcr;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
-    constexpr unsigned long RMODE = 3ul << 22, FZ = 1ul << 24;
-    return (fpcr & (RMODE | FZ)) == 0;
+    return (fpcr() & (FPCR_RMODE | FPCR_FZ)) == 0;
 #elif defined(FE_TONEAREST)
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
     if (!x87_default())
@@ -133,10 +142,7 @@ bool rice_fp_mode_rounds_up() noexcept {
     return false;
 #endif
 #elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
-    unsigned long fpcr;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
-    constexpr unsigned long RMODE = 3ul << 22, RMODE_UP = 1ul << 22;
-    return (fpcr & RMODE) == RMODE_UP;
+    return (fpcr() & FPCR_RMODE) == FPCR_RMODE_UP;
 #elif defined(FE_UPWARD)
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
     if ((x87_control() & X87_RC) == X87_RC_UP)

@@ -112,25 +112,24 @@ rice_crossing middle(double p, const rice_params &q, std::uint64_t) {
 
 const rice_tier RICE_TIERS[] = {
     /* name       domain                        one           many
-                  past the work bound   way                  walk */
+                  past the work bound   way                  path */
     {"rayleigh", rice_closed_rayleigh_domain, always_one, rayleigh_cheaper_for_many,
-     nullptr, rayleigh, false},
+     nullptr, rayleigh, RICE_PATH_CLOSED},
     {"high_snr", rice_closed_high_snr_domain, always_one, high_snr_cheaper_for_many,
-     span_past_work_bound, high_snr, false},
+     span_past_work_bound, high_snr, RICE_PATH_CLOSED},
     {"middle", rice_closed_middle_domain, middle_cheaper_for_one, middle_cheaper_for_many,
-     span_past_work_bound, middle, false},
+     span_past_work_bound, middle, RICE_PATH_CLOSED},
     {"bounded", rice_bounded_domain, always_one, always_many, nullptr, rice_crossing_bounded,
-     true},
-    {"exact", always, always_one, always_many, nullptr, rice_crossing_exact, true},
+     RICE_PATH_BOUNDED},
+    {"exact", always, always_one, always_many, nullptr, rice_crossing_exact, RICE_PATH_EXACT},
 };
 const std::size_t RICE_TIER_COUNT = sizeof RICE_TIERS / sizeof RICE_TIERS[0];
 
 namespace {
 
-/* The rows from `from` to `to` in turn.  The path: the closed forms'
- * where one of them decides; among the walks, the bounded walk's where it
- * decides, and the exact walk's by design unless the bounded walk was
- * tried and its bound could not decide (the fallback). */
+/* The rows from `from` to `to` in turn; the path is the deciding row's,
+ * the fallback where the exact walk decides after the bounded walk was
+ * tried and its bound could not decide. */
 rice_crossing try_rows(std::size_t from, std::size_t to, double p, const rice_params &q,
                        std::uint64_t limit, rice_path *path) {
     bool bound_failed = false;
@@ -140,13 +139,10 @@ rice_crossing try_rows(std::size_t from, std::size_t to, double p, const rice_pa
             continue;
         const rice_crossing c = t.cross(p, q, limit);
         if (c.kind != RICE_CROSSING_UNDECIDED) {
-            *path = !t.walk                            ? RICE_PATH_CLOSED
-                    : t.cross == rice_crossing_bounded ? RICE_PATH_BOUNDED
-                    : bound_failed                     ? RICE_PATH_FALLBACK
-                                                       : RICE_PATH_EXACT;
+            *path = (t.path == RICE_PATH_EXACT && bound_failed) ? RICE_PATH_FALLBACK : t.path;
             return c;
         }
-        bound_failed = bound_failed || (t.walk && !c.outside);
+        bound_failed = bound_failed || (rice_tier_walks(t) && !c.outside);
     }
     return RICE_CROSSING_IS_UNDECIDED;
 }
@@ -154,7 +150,7 @@ rice_crossing try_rows(std::size_t from, std::size_t to, double p, const rice_pa
 /* The first walk's row. */
 std::size_t first_walk() {
     std::size_t i = 0;
-    while (!RICE_TIERS[i].walk)
+    while (!rice_tier_walks(RICE_TIERS[i]))
         i++;
     return i;
 }

@@ -39,8 +39,16 @@ struct rice_tier {
     /* Its answer; `limit` is the walks' work bound, which the closed
      * forms, walking no point, do not have. */
     rice_crossing (*cross)(double p, const rice_params &q, std::uint64_t limit);
-    bool walk; /* a walk (the rows from the first walk on) */
+    /* The path a decision by it reports: RICE_PATH_CLOSED for the closed
+     * forms, the walks' own for the walks (the rows from the first walk
+     * on); the exact walk's is RICE_PATH_FALLBACK where the bounded walk
+     * was tried and could not decide. */
+    rice_path path;
 };
+
+/* Whether a row is a walk, which walks grid points and keeps the work
+ * bound. */
+inline bool rice_tier_walks(const rice_tier &t) { return t.path != RICE_PATH_CLOSED; }
 
 /* The rows, cheapest first; the last, the exact walk, always decides. */
 extern const rice_tier RICE_TIERS[];

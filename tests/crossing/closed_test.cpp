@@ -145,7 +145,7 @@ TEST(ClosedForms, LevelsMatchTheExactWalk) {
     std::uniform_real_distribution<double> unit(0, 1);
     for (std::size_t r = 0; r < RICE_TIER_COUNT; r++) {
         const rice_tier &tier = RICE_TIERS[r];
-        if (tier.walk)
+        if (rice_tier_walks(tier))
             continue;
         const closed_walks *w = nullptr;
         for (const closed_walks &c : CLOSED_WALKS)

@@ -556,6 +556,14 @@ bool locate_setup(located &l, const rice_params &pq) {
     return true;
 }
 
+/* The segment holding grid index k, or NULL. */
+const segment *segment_of(const located &l, std::uint64_t k) {
+    for (int b = 0; b < l.count; b++)
+        if (k >= l.seg[b].first && k < l.seg[b].first + l.seg[b].n)
+            return &l.seg[b];
+    return nullptr;
+}
+
 /* The closed form at grid index k; k = seg[0].first - 1, the sum before
  * the first summed point, is 0 or the tail's. */
 bool sum_at_index(located &l, std::uint64_t k, rice_closed_sum *out) {
@@ -563,12 +571,8 @@ bool sum_at_index(located &l, std::uint64_t k, rice_closed_sum *out) {
         *out = {0.0, (l.w.tail + ABS_TINY) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
         return true;
     }
-    for (int b = 0; b < l.count; b++) {
-        const segment &s = l.seg[b];
-        if (k >= s.first && k < s.first + s.n)
-            return closed_at(l.w, s, k - s.first, out);
-    }
-    return false;
+    const segment *s = segment_of(l, k);
+    return s && closed_at(l.w, *s, k - s->first, out);
 }
 
 } // namespace
@@ -637,10 +641,7 @@ rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
     if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
     const std::uint64_t k = static_cast<std::uint64_t>(f.k);
-    int b = 0;
-    while (!(k < seg[b].first + seg[b].n))
-        b++;
-    const segment &s = seg[b];
+    const segment &s = *segment_of(l, k); /* k was summed: its segment exists */
     const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, k - 1, nullptr)
                                 : segment_point(s, k - s.first);
     const double hi = rice_scan_probe_after(d);
