@@ -41,6 +41,26 @@ struct exact_walk {
     }
 };
 
+/* The entries of a walk worth testing around, from entry `from` on: the
+ * first `start`, `random` at random, the three either side of every binade
+ * edge, and the last. */
+template <class Gen>
+std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t from, std::size_t start,
+                                     int random, Gen &gen) {
+    const std::size_t n = e.sums.size();
+    std::vector<std::size_t> is;
+    for (std::size_t i = from; i < std::min(n, from + start); i++)
+        is.push_back(i);
+    for (int j = 0; j < random; j++)
+        is.push_back(from + static_cast<std::size_t>(gen() % (n - from)));
+    for (std::size_t i = 3; i + 3 < n; i++)
+        if (std::ilogb(e.points[i]) != std::ilogb(e.points[i - 1]))
+            for (std::size_t j = i - 3; j <= i + 3; j++)
+                is.push_back(j);
+    is.push_back(n - 1);
+    return is;
+}
+
 /* The walk past the zero prefix (every_point: from the first grid point,
  * every point), with no work bound. */
 inline exact_walk walk_to_settle(double nu, double sigma, bool every_point = false) {

@@ -69,24 +69,6 @@ void check_levels_near(const exact_walk &e, std::size_t k, double nu, double sig
         check_level(e, p, nu, sigma, t, closed);
 }
 
-// The points of a walk to test around: its first `start`, `random` at
-// random, the three either side of every binade edge, and its last.
-std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t start, int random,
-                                     std::mt19937_64 &gen) {
-    const std::size_t n = e.sums.size();
-    std::vector<std::size_t> ks;
-    for (std::size_t k = 0; k < std::min(n, start); k++)
-        ks.push_back(k);
-    ks.push_back(n - 1);
-    for (int i = 0; i < random; i++)
-        ks.push_back(static_cast<std::size_t>(gen() % n));
-    for (std::size_t k = 3; k + 3 < e.points.size(); k++)
-        if (std::ilogb(e.points[k]) != std::ilogb(e.points[k - 1]))
-            for (std::size_t j = k - 3; j <= k + 3; j++)
-                ks.push_back(j);
-    return ks;
-}
-
 // ---- every closed form's levels against the exact walk --------------------
 
 struct params {
@@ -164,7 +146,7 @@ TEST(ClosedForms, LevelsMatchTheExactWalk) {
             for (int i = 0; i < 50; i++)
                 check_level(e, std::pow(10.0, -w->tail_decades * unit(gen)), q.nu, q.sigma, &t,
                             tier.cross);
-            for (std::size_t k : walk_sample(e, w->start, w->random, gen))
+            for (std::size_t k : walk_sample(e, 0, w->start, w->random, gen))
                 check_levels_near(e, k, q.nu, q.sigma, &t, tier.cross);
             all.decided += t.decided;
             all.undecided += t.undecided;

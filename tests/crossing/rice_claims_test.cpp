@@ -24,25 +24,6 @@ struct pair {
     double nu, sigma;
 };
 
-// The grid indices of a walk worth checking a bound at: its first
-// `start` non-zero entries, `random` at random, the three either side of
-// every binade edge, and its last.
-std::vector<std::size_t> sample(const exact_walk &e, std::size_t start, int random,
-                                std::mt19937_64 &gen) {
-    const std::size_t n = e.sums.size();
-    std::vector<std::size_t> is;
-    for (std::size_t i = e.first_nonzero; i < std::min(n, e.first_nonzero + start); i++)
-        is.push_back(i);
-    for (int j = 0; j < random; j++)
-        is.push_back(e.first_nonzero + static_cast<std::size_t>(gen() % (n - e.first_nonzero)));
-    for (std::size_t i = 3; i + 3 < n; i++)
-        if (std::ilogb(e.points[i]) != std::ilogb(e.points[i - 1]))
-            for (std::size_t j = i - 3; j <= i + 3; j++)
-                is.push_back(j);
-    is.push_back(n - 1);
-    return is;
-}
-
 // One closed form's claim at entry i of the walk: the largest |S - A| / E
 // so far, and how many entries had a bound.
 struct claim_tally {
@@ -87,7 +68,7 @@ void check_span(const char *what, std::initializer_list<pair> walks, std::uint64
         const exact_walk e = walk_to_settle(q.nu, q.sigma);
         const rice_params pq = rice_params_of(q.nu, q.sigma);
         const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
-        for (std::size_t i : sample(e, 20, 400, gen)) {
+        for (std::size_t i : walk_sample(e, e.first_nonzero, 20, 400, gen)) {
             const double s = e.sums[i];
             if (!(s > 0 && s < 1 && e.points[i] >= v - 12 * sd && e.points[i] <= v + 12 * sd))
                 continue;
