@@ -114,7 +114,11 @@
  *   point is scaled, and the prefix goes on to the scaled bound X_C
  *   provided the grid points between X_S and that failing point (one or
  *   two) have zero terms, which the walk checks by evaluating them.  With
- *   no series point at all (z(0.01) >= 70) the prefix is X_C.
+ *   no series point at all the prefix is X_C: z(0.01) >= 70, or a first
+ *   point whose series does not run to its end (69 <= z < 70, the series
+ *   overflowing), which rice_pdf takes in the scaled form, as it does
+ *   every later point (z grows with x, and a series that overflows at m
+ *   overflows at every larger m, each pow(m, i) growing with m).
  *
  * Cost: a few bisections of [0.01, 2^48] down to a grid step, about 55
  *   steps each; those for X_S evaluate the series (about 1.5 us) only
@@ -220,8 +224,14 @@ rice_prefix rice_zero_prefix(double nu, double sigma) noexcept {
         return std::ldexp(f.e, E_SCALE) * (f.h * H_WOBBLE) <= EH_MAX;
     };
 
+    /* Whether rice_pdf takes the scaled form at x, by its own test. */
+    auto scaled_form = [&](double x) {
+        const double z = z_of(x);
+        return z >= Z_SCALED || (z >= Z_SERIES_WHOLE && std::isinf(rice_pdf_series_sum(z)));
+    };
+
     const double first = RICE_GRID_FIRST;
-    if (z_of(first) >= Z_SCALED) /* every point is scaled */
+    if (scaled_form(first)) /* every point is scaled */
         return {std::fmin(prefix_end(first, RESOLUTION, scaled_zero).lo, anu), -INFINITY,
                 -INFINITY};
 

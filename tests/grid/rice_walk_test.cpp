@@ -109,14 +109,15 @@ TEST(RiceGridSkip, MatchesPlainAccumulation) {
 
 // Parameters where the prefix is proved in each of its ways: the scaled
 // form (nu >> sigma), the series (exp(-nu^2/2sigma^2) == 0 with
-// z < 70 over a long stretch: nu/sigma near 38.6 and 40), both, and the
-// edge where exp(-nu^2/2sigma^2) stops underflowing.
+// z < 70 over a long stretch: nu/sigma near 38.6 and 40), both, the edge
+// where exp(-nu^2/2sigma^2) stops underflowing, and a first point whose
+// series overflows (z = 69.9 there: the scaled form from the first point).
 struct Params { double nu, sigma; };
 const Params JUMP_PARAMS[] = {
     {100, 1},    {-100, 1},   {100, -1},  {2000, 50},  {3000, 50},  {1e4, 50},
     {1e4, 3},    {1e5, 0.2},  {1e5, 50},  {40, 1},     {38.6, 1},   {38.7, 1},
     {39.5, 10},  {40.3, 25},  {70, 1},    {400, 10},   {1e3, 0.2},  {3.9e4, 1e3},
-    {4e4, 1e3},
+    {4e4, 1e3},  {1, 0x1.888p-7},
 };
 
 // Every-point walks beyond this many grid points are checked on fewer p.

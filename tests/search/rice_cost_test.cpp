@@ -5,6 +5,7 @@
 #include "literal.h"
 #include "rice.h"
 #include "crossing/rice_crossing.h"
+#include "grid/rice_sum.h"
 #include "search/rice_cascade.h"
 #include "search/rice_search.h"
 
@@ -27,6 +28,14 @@ long densities_for(double p, double nu, double sigma,
     fuzz_densities = 0;
     search(p, nu, sigma);
     return fuzz_densities;
+}
+
+// Where a fresh walk lands after skipping the zero prefix.
+double landing(double nu, double sigma) {
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma);
+    rice_sum_skip_zeros(&w);
+    return w.d;
 }
 
 // A search whose scan makes K probes sums, once each, the accumulated grid
@@ -110,6 +119,19 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
         }
     }
     EXPECT_GE(decided, levels - 3);
+}
+
+// A first grid point whose series overflows (z = 69.9 at nu = 1, sigma =
+// 0.01196) is in the scaled form, as is every later one: the zero prefix
+// reaches past the points below about 0.53, whose terms are 0, so that the
+// bounded walk, which stands aside there, and the exact walk after it do
+// not both evaluate them.  The search costs the walk from about 0.53 to
+// its probe at 1.2, not twice the walk from 0.01.
+TEST(RiceCost, PrefixFromAFirstPointInTheScaledForm) {
+    const double nu = 1, sigma = 0x1.888p-7;
+    EXPECT_GT(landing(nu, sigma), 0.5);
+    EXPECT_LE(densities_for(1, nu, sigma, rice_quantile), 75);
+    EXPECT_EQ(rice_quantile(1, nu, sigma), rice_quantile_every_point(1, nu, sigma));
 }
 
 // Without an answer: NaN p costs nothing, a NaN sum one density, and a p
