@@ -23,16 +23,22 @@
 rice_closed_sum rice_closed_rayleigh_sum(std::uint64_t k, const rice_params &q) noexcept;
 
 /* High SNR: (A_k, E_k) at grid index k, from the closed form marched to
- * the level p, for k in the stretch where it passes p (and the last
- * point before that stretch); false elsewhere or outside its domain. */
-bool rice_closed_high_snr_sum(double p, const rice_params &q, std::uint64_t k,
+ * the level p by the wide rule or the narrow one, for k in the stretch
+ * where it passes p (and the last point before that stretch); false
+ * elsewhere or outside its domain. */
+bool rice_closed_high_snr_sum(double p, const rice_params &q, std::uint64_t k, bool wide,
                               rice_closed_sum *out) noexcept;
 
 /* Between: (A_k, E_k) at grid index k from the first summed point up to
- * |nu| + 12 sigma (and 0 or the tail's bound just before it); false
- * elsewhere or outside its domain. */
-bool rice_closed_middle_sum(const rice_params &q, std::uint64_t k,
+ * |nu| + 12 sigma (and 0 or the tail's bound just before it), by the wide
+ * rule or the narrow one; false elsewhere or outside its domain. */
+bool rice_closed_middle_sum(const rice_params &q, std::uint64_t k, bool wide,
                             rice_closed_sum *out) noexcept;
+
+/* Between: the bound (t, e) on the exact term at grid index k that its
+ * neighbours step by, on the stretches above 1; false elsewhere. */
+bool rice_closed_middle_term(const rice_params &q, std::uint64_t k,
+                             rice_closed_term *out) noexcept;
 
 /* The bounded walk's sums: from its first non-zero term on, up to n grid
  * points, each with the bounds L_k <= S_k <= U_k on the exact sum (equal

@@ -59,6 +59,11 @@
  * density first leaves 0. */
 constexpr std::uint64_t RICE_WALK_MAX = 100000000 + 100;
 
+/* The walk's term at the grid point d: what each step adds. */
+inline double rice_sum_term(double d, double nu, double sigma) {
+    return rice_pdf(d, nu, sigma) * RICE_GRID_WEIGHT;
+}
+
 struct rice_sum {
     double nu, sigma;
     double falling;      /* the density only falls above this point */
@@ -111,7 +116,7 @@ inline void rice_sum_skip_zeros(rice_sum *w, const rice_prefix &pf) {
         return;
     while (d <= pf.gap_end) { /* d has a zero term; so far, every point before it */
         const double next = d + RICE_GRID_STEP;
-        if (next == d || !(rice_pdf(next, w->nu, w->sigma) * RICE_GRID_WEIGHT == 0))
+        if (next == d || !(rice_sum_term(next, w->nu, w->sigma) == 0))
             return; /* stalled, or a non-zero term: the walk goes on from d */
         d = next;
         w->d = d;
@@ -128,7 +133,7 @@ inline void rice_sum_skip_zeros(rice_sum *w) {
  * Returns true once w->s can no longer change. */
 inline bool rice_sum_step(rice_sum *w) {
     const double d = w->d;
-    const double t = rice_pdf(d, w->nu, w->sigma) * RICE_GRID_WEIGHT;
+    const double t = rice_sum_term(d, w->nu, w->sigma);
     if (t != 0 || w->left < w->limit) { /* counting from the first non-zero term */
         if (w->left == 0) { /* the work bound */
             w->s = NAN;

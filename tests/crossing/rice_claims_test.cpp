@@ -7,7 +7,9 @@
 #include "oracle.h"
 #include "rice.h"
 #include "crossing/rice_claims.h"
+#include "crossing/rice_crossing.h"
 #include "density/rice_cheap_pdf.h"
+#include "grid/rice_sum.h"
 
 #include <gtest/gtest.h>
 
@@ -84,23 +86,71 @@ void check_span(const char *what, std::initializer_list<pair> walks, std::uint64
 }
 
 // High SNR, from |nu| = 39 sigma (the edge) up, across binade edges: the
-// closed form marched to the level S_k, at k.
+// closed form marched to the level S_k, at k, by each rule.
 TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
-    check_span("high SNR",
-               {{39, 1}, {100, -1}, {300, 7}, {1000, 20}, {1024, 10}, {5e4, 3}, {0x1p20, 100}},
-               20261225, rice_closed_high_snr_sum);
+    for (bool wide : {true, false})
+        check_span(wide ? "high SNR, wide" : "high SNR, narrow",
+                   {{39, 1}, {100, -1}, {300, 7}, {1000, 20}, {1024, 10}, {5e4, 3},
+                    {0x1p20, 100}},
+                   20261225,
+                   [wide](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
+                       return rice_closed_high_snr_sum(p, q, k, wide, c);
+                   });
 }
 
 // Between: tiny nu and nu just below 39 sigma (the edges), sigma = 1/2
 // (the edge), the sum from the first point or from nu - 12 sigma, across
 // binade edges.
 TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
-    check_span("between",
-               {{1e-3, 1}, {2, 0.5}, {10, 1}, {std::nextafter(39.0, 0.0), 1}, {300, 10},
-                {64, -2}, {20, 100}, {1024, 30}},
-               424243, [](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
-                   return rice_closed_middle_sum(q, k, c);
-               });
+    for (bool wide : {true, false})
+        check_span(wide ? "between, wide" : "between, narrow",
+                   {{1e-3, 1}, {2, 0.5}, {10, 1}, {std::nextafter(39.0, 0.0), 1}, {300, 10},
+                    {64, -2}, {20, 100}, {1024, 30}},
+                   424243,
+                   [wide](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
+                       return rice_closed_middle_sum(q, k, wide, c);
+                   });
+}
+
+// The neighbours' step (closed/closed.h), where it is weakest: from the
+// exact sum itself with no bound but the comparison's margin, so that
+// only the step's own share is left, up and down over 32 points, with the
+// walk's exact terms (high SNR) and with the bound on them between.  The
+// check is the claim |S - A| <= E at each point reached.
+TEST(ClosedFormClaim, NeighbourStepsWithinTheirBound) {
+    const pair walks[] = {{1000, 20}, {60, 1}, {10, 1}, {300, 10}, {20, 100}, {1024, 30}};
+    std::mt19937_64 gen(20261225);
+    claim_tally t;
+    for (const pair &q : walks) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        const bool between = rice_closed_middle_domain(pq);
+        // The bound on the term at entry i: the walk's own term at high
+        // SNR, the closed form's bound on it between.
+        auto term = [&](std::size_t i, rice_closed_term *out) {
+            if (between)
+                return rice_closed_middle_term(pq, e.index(i), out);
+            *out = {rice_sum_term(e.points[i], q.nu, q.sigma), 0.0};
+            return true;
+        };
+        for (std::size_t i : walk_sample(e, e.first_nonzero + 40, 20, 40, gen)) {
+            if (!(i >= e.first_nonzero + 40 && i + 40 < e.sums.size() && e.points[i] > 1))
+                continue;
+            for (bool up : {true, false}) {
+                rice_closed_sum c = {e.sums[i], RICE_CLOSED_COMPARE};
+                for (std::size_t n = 1; n <= 32; n++) {
+                    const std::size_t j = up ? i + n : i - n;
+                    rice_closed_term tj;
+                    if (!term(up ? j : j + 1, &tj))
+                        break;
+                    c = rice_closed_step(c, tj, up);
+                    check_claim(e, j, c, q, &t);
+                }
+            }
+        }
+    }
+    std::printf("neighbours: %ld sums, largest |S - A| / E = %.3g\n", t.checked, t.worst);
+    EXPECT_GT(t.checked, 10000);
 }
 
 // The bounded walk: L_k <= S_k <= U_k at every point of whole walks, over

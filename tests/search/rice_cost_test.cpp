@@ -79,7 +79,8 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
             EXPECT_EQ(densities_for(p, 0, sigma, rice_quantile), 0) << p << " " << sigma;
     // At high SNR the closed form's integral forms rice_pdf's scaled
     // factors itself, at a number of points that does not grow with sigma:
-    // a level it decides calls rice_pdf not at all.  (A level it leaves to
+    // a level it decides calls rice_pdf only for the exact terms its
+    // candidates step by, a few dozen at most.  (A level it leaves to
     // the walks, such as 1e-6 at nu = 1e6, sigma = 1e3, where its bound
     // is a tenth of the terms there, costs the walk.)
     struct Case { double nu, sigma; };
@@ -91,7 +92,7 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
                 RICE_CROSSING_UNDECIDED)
                 continue;
             decided++;
-            EXPECT_EQ(densities_for(p, c.nu, c.sigma, rice_quantile), 0)
+            EXPECT_LE(densities_for(p, c.nu, c.sigma, rice_quantile), 30)
                 << p << " " << c.nu << " " << c.sigma;
         }
     }

@@ -9,6 +9,7 @@
 #ifndef TESSARY_RICE_CLOSED_H
 #define TESSARY_RICE_CLOSED_H
 
+#include <cmath>
 #include <cstdint>
 
 /* u = 2^-53, the unit roundoff of round-to-nearest. */
@@ -69,6 +70,33 @@ template <class F> double rice_gauss_legendre(double a, double b, F f) {
     return hw * s;
 }
 
+/* A bound on the exact walk's term at one grid index: |t_j - t| <= e. */
+struct rice_closed_term {
+    double t, e;
+};
+
+/* The closed form at a neighbouring index from the one at j and the term
+ * between them, without a new integral.  The walk forms S_j =
+ * fl(S_(j-1) + t_j) on non-negative values, in round to nearest (each
+ * closed form's domain), so |S_j - (S_(j-1) + t_j)| <= u S_j (exact where
+ * it is subnormal).  Down, from (A_j, E_j) and t_j:
+ *   |S_(j-1) - (A_j - t)| <= E_j + e + u (A_j + E_j),
+ * up, from (A_j, E_j) and t_(j+1), with S_(j+1) <= (1 + u)(A_j + E_j + t + e):
+ *   |S_(j+1) - (A_j + t)| <= E_j + e + u (1 + u)(A_j + E_j + t + e);
+ * the new A = fl(A_j -+ t) adds u |A|.  Both are covered by
+ *   E' = (E_j + e + 2u (A_j + E_j + t + e + |A|)) (1 + 2^-40),
+ * the last factor for E''s own five roundings.  E_j carries the
+ * comparison's margin 2^-50 (RICE_CLOSED_COMPARE) already, and E' keeps
+ * it, as E' >= E_j. */
+inline rice_closed_sum rice_closed_step(const rice_closed_sum &s, const rice_closed_term &t,
+                                        bool up) {
+    const double a = up ? s.a + t.t : s.a - t.t;
+    const double e =
+        (s.e + t.e + 2 * RICE_CLOSED_U * (s.a + s.e + t.t + t.e + std::fabs(a))) *
+        RICE_CLOSED_ROUNDING;
+    return {a, e};
+}
+
 /* Where the candidate search stopped: the index k, the closed form there
  * (`at`) and at k - 1 (`before`), and whether S_(k-1) < p <= S_k is
  * proved, so that the crossing is the k-th point. */
@@ -79,29 +107,44 @@ struct rice_closed_found {
     rice_closed_sum at, before;
 };
 
-/* The candidate search every closed form ends with: from the guess k, in
- * [k_min, k_max], k moves up while S_k < p is proved and down while
- * S_(k-1) >= p is proved, at most `steps` moves, each a grid point.
- * sum_at(j, &s) gives the closed form at index j, k_min - 1 <= j <= k_max,
- * or false where it has none (then nothing is decided).  The crossing is
+/* The candidate search every closed form ends with: from the index k,
+ * with `at` its closed form, in [k_min, k_max], k moves up while S_k < p
+ * is proved and down while S_(k-1) >= p is proved, at most `steps` moves,
+ * each a grid point.  sum_at(j, &s) gives the closed form at index j,
+ * k_min - 1 <= j <= k_max, or false where it has none (then nothing is
+ * decided); term_at(j, &t) the exact term at index j, k_min <= j <=
+ * k_max, or false where it has none, and where it has one the neighbour
+ * is stepped to (rice_closed_step) instead of asked for.  The crossing is
  * the first k with S_k >= p, and the bound proves it only where
  * before.a + before.e < p <= at.a - at.e. */
-template <class SumAt>
-rice_closed_found rice_closed_search(double p, std::int64_t k, std::int64_t k_min,
-                                     std::int64_t k_max, int steps, SumAt sum_at) {
-    rice_closed_found r = {false, false, k, {}, {}};
-    if (!sum_at(k, &r.at) || !sum_at(k - 1, &r.before))
+template <class SumAt, class TermAt>
+rice_closed_found rice_closed_search_from(double p, std::int64_t k, const rice_closed_sum &at,
+                                          std::int64_t k_min, std::int64_t k_max, int steps,
+                                          SumAt sum_at, TermAt term_at) {
+    rice_closed_found r = {false, false, k, at, {}};
+    rice_closed_term t;
+    /* The closed form at r.k - 1 from the one at r.k. */
+    auto before_of = [&](rice_closed_sum *out) {
+        if (term_at(r.k, &t)) {
+            *out = rice_closed_step(r.at, t, false);
+            return true;
+        }
+        return sum_at(r.k - 1, out);
+    };
+    if (!before_of(&r.before))
         return r;
     for (int i = 0; i < steps; i++) {
         if (rice_closed_below(r.at, p) && r.k < k_max) {
             r.k++;
             r.before = r.at;
-            if (!sum_at(r.k, &r.at))
+            if (term_at(r.k, &t))
+                r.at = rice_closed_step(r.before, t, true);
+            else if (!sum_at(r.k, &r.at))
                 return r;
         } else if (rice_closed_reached(r.before, p) && r.k > k_min) {
             r.k--;
             r.at = r.before;
-            if (!sum_at(r.k - 1, &r.before))
+            if (!before_of(&r.before))
                 return r;
         } else {
             break;
@@ -110,6 +153,17 @@ rice_closed_found rice_closed_search(double p, std::int64_t k, std::int64_t k_mi
     r.bounded = true;
     r.decided = rice_closed_below(r.before, p) && rice_closed_reached(r.at, p);
     return r;
+}
+
+/* The same from the guess k alone, every closed form asked for. */
+template <class SumAt>
+rice_closed_found rice_closed_search(double p, std::int64_t k, std::int64_t k_min,
+                                     std::int64_t k_max, int steps, SumAt sum_at) {
+    rice_closed_sum at;
+    if (!sum_at(k, &at))
+        return {false, false, k, {}, {}};
+    return rice_closed_search_from(p, k, at, k_min, k_max, steps, sum_at,
+                                   [](std::int64_t, rice_closed_term *) { return false; });
 }
 
 #endif

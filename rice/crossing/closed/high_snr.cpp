@@ -12,9 +12,13 @@
  *   over each binade's stretch is Euler-Maclaurin's: the integral of f,
  *   the rule's half terms and one Bernoulli term, with a remainder bounded
  *   through Cauchy's estimate.  The integral is Gauss-Legendre on panels
- *   no wider than sigma, with the Bernstein-ellipse bound.  The crossing
- *   is decided where A_(k-1) + E_(k-1) < p <= A_k - E_k, as for nu = 0
- *   (closed/rayleigh.cpp); no grid point is walked.
+ *   no wider than 2 sigma (the wide rule), or, where that bound does not
+ *   decide, sigma (the narrow rule), with the Bernstein-ellipse bound.
+ *   The candidate comes from Newton's method on the closed form in grid
+ *   indices, and its neighbours from the exact terms (step 9).  The
+ *   crossing is decided where A_(k-1) + E_(k-1) < p <= A_k - E_k, as for
+ *   nu = 0 (closed/rayleigh.cpp); no grid point is walked but the few
+ *   whose terms step between neighbours.
  *
  * Special cases (undecided, outside: the next way decides):
  *   a host floating-point mode other than the IEEE default
@@ -99,6 +103,16 @@
  *    + 3u sd) <= NODE_SHIFT u (2 v/sd + 27), NODE_SHIFT = 27; f^ at each
  *    node TH relative, the weights u, the 16 products and sums 17u, the
  *    half width 2u: (TH + 20u) of the panel's value.
+ *    The wide rule: panels no wider than 2 sd (half width hw <= 1.0001 sd
+ *    after the panel ends' roundings), rho = 2.4, half axes (rho +-
+ *    1/rho)/2 hw <= 1.40848 sd and 0.99177 sd: |Im w| <= 0.99177 sd, Re w
+ *    >= v - 12.4084 sd (so Re(v w/s2) >= 39 * 26.59 > 1014) and |w| <= v
+ *    + 13.4002 sd, so M_rho <= e^(0.99177^2/2) 1.0002 (1 + 13.4002/39)/
+ *    sqrt(1 - 12.4084/39)/(sd sqrt(2 pi)) <= 1.0618/sd, and each panel
+ *    errs by at most 64/15 * 1.0618 * 2.4^-32/(2.4^2 - 1) * 1.0001 =
+ *    6.483e-13, times c/h <= 1.0124 less than GL_PANEL_WIDE = 6.6e-13.  The
+ *    node shifts are the same (the nodes are formed within 2u x_hi +
+ *    2.5u hw, below 2u x_hi + 3u sd for hw <= 1.0001 sd); so is the rest.
  * 8. Assembly: A = sum over stretches of fl(c/h) I + (c/2)(f(a) + f(e)) +
  *    the f' term, I the panels' sum: each stretch's value errs by
  *    (TH + 25u + panels u) of itself besides the above; with
@@ -109,13 +123,20 @@
  *    2^-21 and the rest is below 1e-12),
  *    formed with positive terms and raised by (1 + 2^-40), and compared
  *    with p with 2^-50 more, as in closed/rayleigh.cpp.
+ * 9. Neighbours.  Within the stretch where p is passed, the closed form
+ *    at k +- 1 is the one at k stepped by the exact term t_k or t_(k+1)
+ *    (rice_closed_step, closed/closed.h): the term is the walk's own,
+ *    fl(c rice_pdf(d)) at the same grid point d, formed by the same
+ *    function (rice_sum_term), so its bound e is 0.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
  *   bit (tests/crossing/closed_test.cpp, whole walks at high SNR; its bound
  *   against the exact sums in tests/crossing/rice_claims_test.cpp).
  *
- * Cost: about 20 panels of 16 scaled densities, a few more for the
- *   candidates, whatever the number of grid points below the answer.
+ * Cost: about 12 sigma of panels of 2 sigma up to the answer (16 scaled
+ *   densities each), one or two closed forms for the candidate, and a
+ *   scaled density for each step between neighbours, whatever the number
+ *   of grid points below the answer.
  */
 #include "crossing/rice_crossing.h"
 #include "crossing/rice_claims.h"
@@ -155,8 +176,11 @@ constexpr double R_EM = 0.34;
 constexpr double F_MAX_SD = 0.66;
 constexpr double DLOG_REST = 1.2e-4;
 constexpr double FPRIME_MAX_S2 = 1.1;
-/* Gauss-Legendre (step 7): each panel's bound, and the nodes' shift. */
-constexpr double GL_PANEL = 8e-21;
+/* Gauss-Legendre (step 7): each panel's bound, for panels no wider than
+ * sigma (narrow) and 2 sigma (wide), and the nodes' shift. */
+constexpr double GL_PANEL_NARROW = 8e-21;
+constexpr double GL_PANEL_WIDE = 6.6e-13;
+constexpr double WIDE_SIGMAS = 2;
 constexpr double NODE_SHIFT = 27;
 /* The sum's rounding share at most this (steps 4, 8). */
 constexpr double R1_MAX = 0x1p-21;
@@ -168,11 +192,16 @@ constexpr double TOP_CAP = 0x1p62;
 /* Stretches and panels a call may hold. */
 constexpr int MAX_STRETCHES = 4;
 constexpr int MAX_PANELS = 40;
-/* Candidates tried around the first before giving up. */
-constexpr int SEARCH_STEPS = 8;
+/* Newton steps on the candidate, each a closed form; a step of at most
+ * NEAR points is left to the search, whose moves step by the exact terms,
+ * at most SEARCH_STEPS of them. */
+constexpr int NEWTON_STEPS = 4;
+constexpr double NEAR = 16;
+constexpr int SEARCH_STEPS = 24;
 
 struct params {
-    double nu, v, s2, sd, x_lo, x_hi;
+    double nu, sigma, v, s2, sd, x_lo, x_hi;
+    double width, gl_panel; /* the rule: panels' widest, and each one's bound */
 };
 
 /* rice_pdf's value at a point of [x_lo, x_hi] (its scaled form). */
@@ -187,7 +216,7 @@ double fprime(double x, double fx, const params &q) {
     return fx * (0.5 / x - (x - q.v) / q.s2);
 }
 
-/* Gauss-Legendre over [a, b], b - a <= sd. */
+/* Gauss-Legendre over [a, b], b - a <= the rule's width. */
 double gauss(double a, double b, const params &q) {
     return rice_gauss_legendre(a, b, [&q](double x) { return f_at(x, q); });
 }
@@ -242,19 +271,20 @@ struct march {
     int panels_before;               /* their panels */
     double bound[MAX_PANELS + 1];    /* panel ends from st->a */
     double cum[MAX_PANELS + 1];      /* integral from st->a to bound[j] */
+    double f_end[MAX_PANELS + 1];    /* f at bound[j] */
     int panels;                      /* panels done in this stretch */
     std::uint64_t zero_index;        /* every term at or before it is 0 */
 };
 
 /* A and E at the grid point x of the stretch (x between bound[0] and
- * bound[panels] + sd), the grid's index-th point. */
+ * bound[panels] + the rule's width), the grid's index-th point. */
 bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *out) {
     const params &q = *w.q;
     const stretch &st = *w.st;
     int j = w.panels;
     while (j > 0 && w.bound[j] > x)
         j--;
-    if (!(x - w.bound[j] <= q.sd))
+    if (!(x - w.bound[j] <= q.width))
         return false;
     const double integral = w.cum[j] + (x > w.bound[j] ? gauss(w.bound[j], x, q) : 0.0);
     const double fx = f_at(x, q);
@@ -278,7 +308,7 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
      * both ends' f' terms (step 6), and the stretches before. */
-    const double abs_part = TAIL + R_EM * w2 + GL_PANEL * panels +
+    const double abs_part = TAIL + R_EM * w2 + q.gl_panel * panels +
                             NODE_SHIFT * U * (2 * q.v / q.sd + 27) + 2 * d_end + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = a + abs_part + rel;
@@ -307,12 +337,13 @@ struct located {
 
 enum march_outcome { MARCH_CROSSED, MARCH_UNDECIDED, MARCH_OUTSIDE };
 
-/* Sets up the pair (false: outside). */
-bool locate_setup(located &l, const rice_params &pq) {
+/* Sets up the pair for the wide rule or the narrow one (false: outside). */
+bool locate_setup(located &l, const rice_params &pq, bool wide) {
     const double s2 = pq.s2;
     const double v = pq.anu;
     const double sd = std::sqrt(s2);
-    l.q = {pq.nu, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd};
+    l.q = {pq.nu, pq.sigma, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd,
+           wide ? WIDE_SIGMAS * sd : sd, wide ? GL_PANEL_WIDE : GL_PANEL_NARROW};
     if (!(l.q.x_hi < X_MAX))
         return false;
     if (!stretches_of(l.q, l.st, &l.count))
@@ -322,7 +353,7 @@ bool locate_setup(located &l, const rice_params &pq) {
     if (zero_to >= RICE_GRID_FIRST)
         rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
     const std::uint64_t zero_index = (zero_to >= RICE_GRID_FIRST) ? zero_steps + 1 : 0;
-    l.w = {&l.q, nullptr, 0.0, TAIL, 0.0, 0, {}, {}, 0, zero_index};
+    l.w = {&l.q, nullptr, 0.0, TAIL, 0.0, 0, {}, {}, {}, 0, zero_index};
     return true;
 }
 
@@ -339,15 +370,17 @@ march_outcome march_to(located &l, double p) {
         w.panels = 0;
         w.bound[0] = s.a;
         w.cum[0] = 0;
+        w.f_end[0] = s.fa;
         while (w.bound[w.panels] < last) {
             if (w.panels == MAX_PANELS)
                 return MARCH_UNDECIDED;
             const double al = w.bound[w.panels];
-            const double be = std::fmin(al + q.sd, last);
+            const double be = std::fmin(al + q.width, last);
             w.cum[w.panels + 1] = w.cum[w.panels] + gauss(al, be, q);
             w.bound[w.panels + 1] = be;
-            w.panels++;
             const double fb = f_at(be, q);
+            w.f_end[w.panels + 1] = fb;
+            w.panels++;
             const double rough = w.base + (c / s.h) * w.cum[w.panels] + (c * 0.5) * (s.fa + fb);
             if (rough >= p)
                 return MARCH_CROSSED;
@@ -384,12 +417,46 @@ bool stretch_sum(const march &w, std::int64_t j, rice_closed_sum *out) {
     return closed_at(w, stretch_point(*w.st, i), w.st->first + i, out);
 }
 
+/* The exact walk's term at index j of the marched stretch (step 9). */
+bool stretch_term(const march &w, std::int64_t j, rice_closed_term *out) {
+    if (j < 0 || static_cast<std::uint64_t>(j) >= w.st->n)
+        return false;
+    const double d = stretch_point(*w.st, static_cast<std::uint64_t>(j));
+    *out = {rice_sum_term(d, w.q->nu, w.q->sigma), 0.0};
+    return true;
+}
+
+/* Where in the last panel [al, be] of the march the rough closed form
+ * meets p: f on the panel modelled as the quadratic through f(al) and
+ * f(be) with the panel's integral, its integral solved by Newton's
+ * method.  A guess only: the decision compares at grid points. */
+double crossing_guess(const march &w, double p) {
+    const int j = w.panels - 1;
+    const double al = w.bound[j], width = w.bound[j + 1] - al;
+    const stretch &s = *w.st;
+    const double c = RICE_GRID_STEP, ch = c / s.h;
+    const double f0 = w.f_end[j], f1 = w.f_end[j + 1];
+    const double kappa = 6 * ((w.cum[j + 1] - w.cum[j]) / width - 0.5 * (f0 + f1));
+    const double target = p - w.base - ch * w.cum[j] - (c * 0.5) * s.fa;
+    double t = 0.5;
+    for (int it = 0; it < 6; it++) {
+        const double f = f0 + (f1 - f0) * t + kappa * t * (1 - t);
+        const double integral =
+            width * (f0 * t + 0.5 * (f1 - f0) * t * t + kappa * (0.5 * t * t - t * t * t / 3));
+        const double slope = ch * width * f + (c * 0.5) * (f1 - f0 + kappa * (1 - 2 * t));
+        if (!(slope > 0))
+            break;
+        t = std::fmin(std::fmax(t - (ch * integral + (c * 0.5) * f - target) / slope, 0.0), 1.0);
+    }
+    return al + width * t;
+}
+
 } // namespace
 
-bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k,
+bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k, bool wide,
                               rice_closed_sum *out) noexcept {
     located l;
-    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq) || !locate_setup(l, pq) ||
+    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq) || !locate_setup(l, pq, wide) ||
         march_to(l, p) != MARCH_CROSSED)
         return false;
     const stretch &s = *l.w.st;
@@ -399,46 +466,61 @@ bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k,
                        out);
 }
 
-rice_crossing rice_closed_high_snr(double p, const rice_params &pq) noexcept {
-    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq))
-        return RICE_CROSSING_IS_OUTSIDE;
+namespace {
+
+/* The crossing by one rule. */
+rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
     located l;
-    if (!locate_setup(l, pq))
+    if (!locate_setup(l, pq, wide))
         return RICE_CROSSING_IS_OUTSIDE;
     if (march_to(l, p) != MARCH_CROSSED)
         return RICE_CROSSING_IS_UNDECIDED;
     const march &w = l.w;
     const stretch &s = *w.st;
 
-    /* The crossing lies in the last panel [al, be]: the candidate is the
-     * grid point where the closed form, interpolated, meets p.  The index
-     * of the last grid point at or below x is a candidate only: the
-     * decision below compares at grid points. */
-    const double al = w.bound[w.panels - 1], be = w.bound[w.panels];
-    auto index_below = [&](double x) {
-        const double i = std::floor((x * (1 / s.ulp) - static_cast<double>(s.m)) /
-                                    static_cast<double>(s.step));
-        return static_cast<std::uint64_t>(
-            std::fmin(std::fmax(i, 0.0), static_cast<double>(s.n - 1)));
-    };
-    /* Bisect the grid indices of the panel on the closed form. */
-    std::uint64_t lo_i = index_below(al), hi_i = index_below(be);
-    while (hi_i - lo_i > 1) {
-        const std::uint64_t mid = lo_i + (hi_i - lo_i) / 2;
-        rice_closed_sum m_sum;
-        if (!closed_at(w, stretch_point(s, mid), s.first + mid, &m_sum))
+    /* The crossing lies in the last panel: the candidate is the first grid
+     * point at or past the guess, moved by Newton's method on the closed
+     * form, each step (p - A_k)/t_k points, until a step is short enough
+     * for the search. */
+    const double guess = crossing_guess(w, p);
+    const double i0 = std::ceil((guess * (1 / s.ulp) - static_cast<double>(s.m)) /
+                                static_cast<double>(s.step));
+    const double last_i = static_cast<double>(s.n - 1);
+    std::int64_t k = static_cast<std::int64_t>(std::fmin(std::fmax(i0, 0.0), last_i));
+    rice_closed_sum at;
+    if (!stretch_sum(w, k, &at))
+        return RICE_CROSSING_IS_UNDECIDED;
+    for (int it = 0; it < NEWTON_STEPS; it++) {
+        rice_closed_term t;
+        if (!stretch_term(w, k, &t) || !(t.t > 0))
+            break;
+        const double move = (p - at.a) / t.t; /* points to the crossing, roughly */
+        if (!(std::fabs(move) > NEAR))
+            break;
+        const double next = std::fmin(std::fmax(static_cast<double>(k) + std::ceil(move), 0.0),
+                                      last_i);
+        k = static_cast<std::int64_t>(next);
+        if (!stretch_sum(w, k, &at))
             return RICE_CROSSING_IS_UNDECIDED;
-        if (m_sum.a >= p)
-            hi_i = mid;
-        else
-            lo_i = mid;
     }
-    const rice_closed_found f = rice_closed_search(
-        p, static_cast<std::int64_t>(hi_i), 0, static_cast<std::int64_t>(s.n - 1), SEARCH_STEPS,
-        [&](std::int64_t j, rice_closed_sum *out) { return stretch_sum(w, j, out); });
+    const rice_closed_found f = rice_closed_search_from(
+        p, k, at, 0, static_cast<std::int64_t>(s.n - 1), SEARCH_STEPS,
+        [&](std::int64_t j, rice_closed_sum *out) { return stretch_sum(w, j, out); },
+        [&](std::int64_t j, rice_closed_term *out) { return stretch_term(w, j, out); });
     if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
     const double d = stretch_point(s, static_cast<std::uint64_t>(f.k));
     const double hi = rice_scan_probe_after(d);
     return {RICE_CROSSING_DECIDED, d, hi, false};
+}
+
+} // namespace
+
+rice_crossing rice_closed_high_snr(double p, const rice_params &pq) noexcept {
+    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq))
+        return RICE_CROSSING_IS_OUTSIDE;
+    const rice_crossing c = crossing_by(p, pq, true);
+    if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
+        return c;
+    return crossing_by(p, pq, false);
 }

@@ -15,8 +15,11 @@
  *   turns the sum into one integral with one derivative term at each end:
  *     A_k = int_b0^y_k g + (c h_0/24) g'(b0) - (c h_k/24) g'(y_k),
  *   b0 the first cell's start, y_k the k-th cell's end.  The integral is
- *   16-point Gauss-Legendre on panels no wider than sigma, each with its
- *   Bernstein-ellipse bound; the derivatives are central differences.
+ *   16-point Gauss-Legendre on panels no wider than 2 sigma (the wide
+ *   rule), or, where that bound does not decide, sigma (the narrow rule),
+ *   each with its Bernstein-ellipse bound; the derivatives are central
+ *   differences.  The candidate comes from Newton's method on the closed
+ *   form in grid indices, and its neighbours from the terms (step 9).
  *   Every bound on g and its derivatives comes from one bound on |g(w)|
  *   over a box of the complex plane (m_bound below), formed at run time.
  *   The crossing is decided where A_(k-1) + E_(k-1) < p <= A_k - E_k,
@@ -115,7 +118,11 @@
  *    - 1) hw (Trefethen, ATAP, thm 19.3) with rho = 4, whose ellipse (half
  *    axes 2.125 hw, 1.875 hw) lies in the panel's box [al - 1.01 sd, be +
  *    1.01 sd] x sd, with bound M_p: at most GL_RHO4 = 1.55e-20 M_p hw, and
- *    as much for any part [al, y] of it.  The same M_p bounds the EM
+ *    as much for any part [al, y] of it.  The wide rule, hw <= sd (1 +
+ *    2^-40) after the ends' roundings, takes rho = 2.4: half axes
+ *    1.40834 hw <= hw + 1.01 sd and 0.99167 hw <= sd, so the ellipse lies
+ *    in the same box, and the rule errs by at most 64/15 2.4^-32/(2.4^2 -
+ *    1) = 6.106e-13 < GL_RHO24 = 6.2e-13 times M_p hw.  The same M_p bounds the EM
  *    remainder over the panel and 2^-12 beyond each end (the cells'
  *    overlaps): int |g^(4)| <= (2 hw + 2^-11) 24 M_p/s2^2.  In doubles:
  *    the nodes are formed within 3u (|be| + hw), which moves g by
@@ -160,14 +167,23 @@
  *    derivative terms' errors and the ends' shifts; formed from positive
  *    terms, raised by (1 + 2^-40) and compared with p with 2^-50 more, as
  *    in closed/closed.h.
+ * 9. Neighbours.  On a stretch above 1, where the grid points are exact,
+ *    the closed form at k +- 1 is the one at k stepped by a term
+ *    (rice_closed_step, closed/closed.h): t_k = c g(d)(1 + th) + tau
+ *    (step 1) and g~ = node_pdf(d) within TH_NODE g + 2^-929 of g (step
+ *    6), so t~ = fl(c g~) is within (TH_TERM + TH_NODE + 2u)(1 + 2^-30) t~
+ *    + 2^-920 of t_k: the factor covers 1/(1 - TH_NODE) and t~'s
+ *    rounding, the last tau and the nodes' D.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
  *   bit (tests/crossing/closed_test.cpp, whole walks between nu = 0 and
  *   39 sigma; its bound against the exact sums in
  *   tests/crossing/rice_claims_test.cpp).
  *
- * Cost: one panel of 16 cheap densities per sigma up to the answer, and
- *   about 60 more for the search, whatever the number of grid points.
+ * Cost: one panel of 16 cheap densities per 2 sigma up to the answer,
+ *   one or two closed forms for the candidate (about 25 cheap densities
+ *   each) and one cheap density for each step between neighbours,
+ *   whatever the number of grid points.
  */
 #include "crossing/rice_crossing.h"
 #include "crossing/rice_claims.h"
@@ -213,6 +229,13 @@ constexpr double BOX_SD = 1.01;
 /* The Bernstein-ellipse bound of a panel per unit of M hw (step 6):
  * 64/15 / (4^2 - 1) 4^-32 = 1.5419e-20. */
 constexpr double GL_RHO4 = 1.55e-20;
+/* The same for the wide rule, rho = 2.4 (step 6): 6.106e-13. */
+constexpr double GL_RHO24 = 6.2e-13;
+constexpr double WIDE_SIGMAS = 2;
+/* The neighbours' terms (step 9): the relative share's factor and the
+ * absolute part. */
+constexpr double TERM_MARGIN = 1 + 0x1p-30;
+constexpr double TERM_TINY = 0x1p-920;
 /* The cells reach beyond the panels by at most this (step 6). */
 constexpr double CELL_OVERLAP = 0x1p-11;
 /* The central difference's half width, sd/2048 or y/4 (step 7). */
@@ -227,14 +250,17 @@ constexpr double ASSEMBLY_U = 30;
  * 51 sigma in panels of sigma, with the start. */
 constexpr int MAX_SEGMENTS = 48;
 constexpr int MAX_PANELS = 64;
-/* Newton steps for the crossing's position, and candidates tried around
- * it before giving up. */
-constexpr int NEWTON_STEPS = 8;
-constexpr int SEARCH_STEPS = 6;
+/* Newton steps on the candidate, each a closed form; a step of at most
+ * NEAR points is left to the search, whose moves step by the terms, at
+ * most SEARCH_STEPS of them. */
+constexpr int NEWTON_STEPS = 4;
+constexpr double NEAR = 16;
+constexpr int SEARCH_STEPS = 24;
 
 struct params {
     double v, s2, sd, x_top;
     rice_cheap_params cheap;
+    double width, gl_rho; /* the rule: panels' widest, and its bound per M hw */
 };
 
 /* An upper bound on |g(w)| over lo <= Re w <= hi, |Im w| <= t (step 5). */
@@ -284,7 +310,7 @@ constexpr double Z_SCALED = 15;
 
 double g_at(double x, const params &q) { return node_pdf(x, q); }
 
-/* Gauss-Legendre over [a, b], b - a <= sd. */
+/* Gauss-Legendre over [a, b], b - a <= the rule's width. */
 double gauss(double a, double b, const params &q) {
     return rice_gauss_legendre(a, b, [&q](double x) { return node_pdf(x, q); });
 }
@@ -324,7 +350,7 @@ end_term end_term_at(double y, double h, bool y_rounded, const params &q) {
  * shifts, and its share of int |g^(4)| (step 6), from its box bound mp
  * and half width hw. */
 double panel_err(double mp, double hw, double end, const params &q) {
-    return GL_RHO4 * mp * hw + 2 * hw * mp / q.sd * 3 * U * (end + hw);
+    return q.gl_rho * mp * hw + 2 * hw * mp / q.sd * 3 * U * (end + hw);
 }
 double panel_em(double mp, double hw, const params &q) {
     return (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
@@ -377,7 +403,7 @@ bool extend(march &w) {
     const int j = w.panels;
     if (j == MAX_PANELS || !(w.bound[j] < q.x_top))
         return false;
-    const double al = w.bound[j], be = std::fmin(al + q.sd, q.x_top);
+    const double al = w.bound[j], be = std::fmin(al + q.width, q.x_top);
     const double hw = 0.5 * (be - al);
     const double mp = m_bound(al - BOX_SD * q.sd, be + BOX_SD * q.sd, q.sd, q);
     w.m_panel[j] = mp;
@@ -521,12 +547,14 @@ struct located {
     march w;
 };
 
-/* Sets up the pair, no panel yet (false: outside). */
-bool locate_setup(located &l, const rice_params &pq) {
+/* Sets up the pair for the wide rule or the narrow one, no panel yet
+ * (false: outside). */
+bool locate_setup(located &l, const rice_params &pq, bool wide) {
     const double s2 = pq.s2;
     const double v = pq.anu;
     const double sd = std::sqrt(s2);
-    l.q = {v, s2, sd, v + SPAN_SIGMAS * sd, rice_cheap_setup(pq.nu, pq.sigma)};
+    l.q = {v, s2, sd, v + SPAN_SIGMAS * sd, rice_cheap_setup(pq.nu, pq.sigma),
+           wide ? WIDE_SIGMAS * sd : sd, wide ? GL_RHO24 : GL_RHO4};
     const params &q = l.q;
     const double c = RICE_GRID_STEP;
 
@@ -575,6 +603,17 @@ bool sum_at_index(located &l, std::uint64_t k, rice_closed_sum *out) {
     return s && closed_at(l.w, *s, k - s->first, out);
 }
 
+/* A bound on the exact walk's term at grid index k, on a stretch above 1
+ * (step 9); false below 1 or past the segments. */
+bool term_at_index(const located &l, std::uint64_t k, rice_closed_term *out) {
+    const segment *s = segment_of(l, k);
+    if (!s || s->ulp == 0)
+        return false;
+    const double t = RICE_GRID_WEIGHT * g_at(segment_point(*s, k - s->first), l.q);
+    *out = {t, (TH_TERM + TH_NODE + 2 * U) * TERM_MARGIN * t + TERM_TINY};
+    return true;
+}
+
 } // namespace
 
 bool rice_closed_middle_domain(const rice_params &q) noexcept {
@@ -582,19 +621,49 @@ bool rice_closed_middle_domain(const rice_params &q) noexcept {
            q.anu * q.anu < SNR_MAX * SNR_MAX * q.s2 && q.fp_default && q.cheap;
 }
 
-bool rice_closed_middle_sum(const rice_params &pq, std::uint64_t k,
+bool rice_closed_middle_sum(const rice_params &pq, std::uint64_t k, bool wide,
                             rice_closed_sum *out) noexcept {
     located l;
-    return rice_closed_middle_domain(pq) && locate_setup(l, pq) && sum_at_index(l, k, out);
+    return rice_closed_middle_domain(pq) && locate_setup(l, pq, wide) &&
+           sum_at_index(l, k, out);
 }
 
-rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
-    if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq))
-        return RICE_CROSSING_IS_OUTSIDE;
+bool rice_closed_middle_term(const rice_params &pq, std::uint64_t k,
+                             rice_closed_term *out) noexcept {
     located l;
-    if (!locate_setup(l, pq))
+    return rice_closed_middle_domain(pq) && locate_setup(l, pq, true) &&
+           term_at_index(l, k, out);
+}
+
+namespace {
+
+/* Where in the last panel [al, be] of the march the integral meets
+ * target: g on the panel modelled as the quadratic through g(al) and
+ * g(be) with the panel's integral, its integral solved by Newton's
+ * method.  A guess only: the decision compares at grid points. */
+double crossing_guess(const march &w, double target) {
+    const params &q = *w.q;
+    const int j = w.panels - 1;
+    const double al = w.bound[j], width = w.bound[j + 1] - al;
+    const double g0 = g_at(al, q), g1 = g_at(w.bound[j + 1], q);
+    const double kappa = 6 * ((w.cum[j + 1] - w.cum[j]) / width - 0.5 * (g0 + g1));
+    const double want = (target - w.cum[j]) / width;
+    double t = 0.5;
+    for (int it = 0; it < 6; it++) {
+        const double g = g0 + (g1 - g0) * t + kappa * t * (1 - t);
+        const double integral = g0 * t + 0.5 * (g1 - g0) * t * t + kappa * (0.5 * t * t - t * t * t / 3);
+        if (!(g > 0))
+            break;
+        t = std::fmin(std::fmax(t - (integral - want) / g, 0.0), 1.0);
+    }
+    return al + width * t;
+}
+
+/* The crossing by one rule. */
+rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
+    located l;
+    if (!locate_setup(l, pq, wide))
         return RICE_CROSSING_IS_OUTSIDE;
-    const params &q = l.q;
     march &w = l.w;
     const segment *seg = l.seg;
     const int count = l.count;
@@ -606,44 +675,61 @@ rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
             return RICE_CROSSING_IS_UNDECIDED; /* p lies past x_top */
     } while (w.cum[w.panels] + w.start_term < p);
 
-    /* Newton on the integral for the crossing's position y, inside the
-     * last panel. */
-    const int j = w.panels - 1;
-    const double al = w.bound[j], be = w.bound[j + 1];
-    const double target = p - w.start_term;
-    const double span = w.cum[j + 1] - w.cum[j];
-    double y = span > 0 ? al + (be - al) * ((target - w.cum[j]) / span) : be;
-    for (int it = 0; it < NEWTON_STEPS; it++) {
-        y = std::fmin(std::fmax(y, al), be);
-        const double f = w.cum[j] + (y > al ? gauss(al, y, q) : 0.0) - target;
-        const double gy = g_at(y, q);
-        if (!(gy > 0))
-            break;
-        const double step = f / gy;
-        y = y - step;
-        if (std::fabs(step) < 0.1 * c)
-            break;
-    }
-
+    /* The candidate: the cell holding the guess, moved by Newton's method
+     * on the closed form, each step (p - A_k)/t_k points, until a step is
+     * short enough for the search. */
     int si;
     std::uint64_t ii;
-    if (!locate(seg, count, y, &si, &ii))
+    if (!locate(seg, count, crossing_guess(w, p - w.start_term), &si, &ii))
         return RICE_CROSSING_IS_UNDECIDED;
+    const segment &last = seg[count - 1];
+    const double k_min = static_cast<double>(seg[0].first);
+    const double k_max = static_cast<double>(last.first + last.n - 1);
+    std::uint64_t k = seg[si].first + ii;
+    rice_closed_sum at;
+    if (!sum_at_index(l, k, &at))
+        return RICE_CROSSING_IS_UNDECIDED;
+    for (int it = 0; it < NEWTON_STEPS; it++) {
+        const segment &s = *segment_of(l, k);
+        const double x = segment_point(s, k - s.first);
+        const double t = c * g_at(x, l.q);
+        const double move = (p - at.a) / t; /* points to the crossing, roughly */
+        if (!(std::fabs(move) > NEAR))
+            break;
+        const double next =
+            std::fmin(std::fmax(static_cast<double>(k) + std::ceil(move), k_min), k_max);
+        k = static_cast<std::uint64_t>(next);
+        if (!sum_at_index(l, k, &at))
+            return RICE_CROSSING_IS_UNDECIDED;
+    }
     /* The candidate and the point before it, moved while the bound proves
      * the crossing lies elsewhere, across the segments. */
-    const segment &last = seg[count - 1];
-    const rice_closed_found f = rice_closed_search(
-        p, static_cast<std::int64_t>(seg[si].first + ii), static_cast<std::int64_t>(seg[0].first),
+    const rice_closed_found f = rice_closed_search_from(
+        p, static_cast<std::int64_t>(k), at, static_cast<std::int64_t>(seg[0].first),
         static_cast<std::int64_t>(last.first + last.n - 1), SEARCH_STEPS,
-        [&](std::int64_t k, rice_closed_sum *out) {
-            return sum_at_index(l, static_cast<std::uint64_t>(k), out);
+        [&](std::int64_t j, rice_closed_sum *out) {
+            return sum_at_index(l, static_cast<std::uint64_t>(j), out);
+        },
+        [&](std::int64_t j, rice_closed_term *out) {
+            return term_at_index(l, static_cast<std::uint64_t>(j), out);
         });
     if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
-    const std::uint64_t k = static_cast<std::uint64_t>(f.k);
-    const segment &s = *segment_of(l, k); /* k was summed: its segment exists */
-    const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, k - 1, nullptr)
-                                : segment_point(s, k - s.first);
+    const std::uint64_t kf = static_cast<std::uint64_t>(f.k);
+    const segment &s = *segment_of(l, kf); /* kf was summed: its segment exists */
+    const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, kf - 1, nullptr)
+                                : segment_point(s, kf - s.first);
     const double hi = rice_scan_probe_after(d);
     return {RICE_CROSSING_DECIDED, d, hi, false};
+}
+
+} // namespace
+
+rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
+    if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq))
+        return RICE_CROSSING_IS_OUTSIDE;
+    const rice_crossing c = crossing_by(p, pq, true);
+    if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
+        return c;
+    return crossing_by(p, pq, false);
 }
