@@ -27,7 +27,10 @@
  *                                 in all (target +inf)
  *
  * Cost: a few integer operations per binade, at most ~60 binades, plus the
- *   plain additions below 1.  For c = 0.01 and c = 0.2 the tie binades,
+ *   plain additions below 1.  The sum's grid and the scan's probes, each
+ *   from its first element, start at the first element of the target's
+ *   binade, made once at compile time by the same steps (grid_marks), in
+ *   the default mode: one binade's jump then.  For c = 0.01 and c = 0.2 the tie binades,
  *   [2^-6, 2^-5) and [2^-1, 1), lie below 1 (0.01 is an odd multiple of
  *   2^-59, 0.2 of 2^-54).  Checked against plain accumulation across
  *   every binade of the grid in tests/grid/rice_walk_test.cpp.
@@ -63,33 +66,74 @@ double from_bits(std::uint64_t bits) {
 
 namespace {
 
-/* The sum's grid below 1, made once: its first point at or above 1 and
- * the additions from 0.01 to it. */
-constexpr double grid_past_one() {
-    double g = RICE_GRID_FIRST;
-    while (g < SKIP_FROM)
-        g = g + RICE_GRID_STEP;
-    return g;
-}
-constexpr std::uint64_t grid_steps_past_one() {
-    double g = RICE_GRID_FIRST;
+/* Binades [2^e, 2^(e+1)) with a mark, e = 0 .. MARK_BINADES - 1: up to
+ * 2^47, where the grid stalls. */
+constexpr int MARK_BINADES = 47;
+
+/* The first element at or above 2^e of a sequence from its first element,
+ * and the additions to it. */
+struct grid_mark {
+    double g;
+    std::uint64_t steps;
+};
+struct grid_marks {
+    grid_mark at[MARK_BINADES];
+    int count; /* binades marked: up to the first where no progression runs */
+};
+
+/* The marks of the sequence first, fl(first + c), ..., made as the walk
+ * below makes it to nearest: plain additions up to 1, then in each binade
+ * the progression (M + i N) U while M + i N <= 2^53 - 1, then plain
+ * additions to the next binade.  Stops at a tie binade or a step below
+ * one ulp, which the walk takes one addition at a time. */
+constexpr grid_marks make_marks(double first, double c) {
+    grid_marks r{};
+    double g = first, ulp = 0x1p-52; /* the ulp of [1, 2) */
     std::uint64_t n = 0;
-    for (; g < SKIP_FROM; n++)
-        g = g + RICE_GRID_STEP;
-    return n;
+    while (g < SKIP_FROM) {
+        g = g + c;
+        n++;
+    }
+    double edge = 1;
+    for (int e = 0; e < MARK_BINADES; e++, ulp = 2 * ulp, edge = 2 * edge) {
+        r.at[e] = {g, n};
+        r.count = e + 1;
+        const double q = c / ulp;
+        const std::uint64_t step = static_cast<std::uint64_t>(q + 0.5);
+        if (q - static_cast<double>(static_cast<std::uint64_t>(q)) == 0.5 || step < 1)
+            break;
+        const std::uint64_t m = static_cast<std::uint64_t>(g / ulp);
+        const std::uint64_t k = (MANTISSA_END - 1 - m) / step; /* further elements */
+        g = static_cast<double>(m + k * step) * ulp;
+        n += k;
+        while (g < 2 * edge) {
+            g = g + c;
+            n++;
+        }
+    }
+    return r;
 }
-constexpr double GRID_PAST_ONE = grid_past_one();
-constexpr std::uint64_t GRID_STEPS_PAST_ONE = grid_steps_past_one();
+constexpr grid_marks GRID_MARKS = make_marks(RICE_GRID_FIRST, RICE_GRID_STEP);
+constexpr grid_marks SCAN_MARKS = make_marks(RICE_SCAN_FIRST, RICE_SCAN_STEP);
 
 /* rice_grid_skip, stopping also after max_steps additions. */
 double grid_walk(double g, double c, double target, std::uint64_t max_steps,
                  std::uint64_t *steps) {
     std::uint64_t count = 0;
-    if (g == RICE_GRID_FIRST && c == RICE_GRID_STEP && GRID_PAST_ONE <= target &&
-        GRID_STEPS_PAST_ONE <= max_steps &&
-        rice_fp_mode_default()) { /* the additions below 1, made above (to nearest) */
-        g = GRID_PAST_ONE;
-        count = GRID_STEPS_PAST_ONE;
+    const grid_marks *marks = (g == RICE_GRID_FIRST && c == RICE_GRID_STEP)   ? &GRID_MARKS
+                              : (g == RICE_SCAN_FIRST && c == RICE_SCAN_STEP) ? &SCAN_MARKS
+                                                                              : nullptr;
+    if (marks && SKIP_FROM <= target && marks->at[0].steps <= max_steps &&
+        rice_fp_mode_default()) { /* the marks were made to nearest */
+        /* The last mark at or below the target, within max_steps. */
+        int e = std::ilogb(target);
+        e = e < marks->count - 1 ? e : marks->count - 1;
+        while (e > 0 && !(marks->at[e].g <= target && marks->at[e].steps <= max_steps))
+            e--;
+        if (marks->at[e].g <= target) {
+            g = marks->at[e].g;
+            count = marks->at[e].steps;
+        }
     }
     for (;;) {
         const double next = g + c;

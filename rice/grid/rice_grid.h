@@ -13,6 +13,9 @@
 constexpr double RICE_GRID_FIRST = 0.01;
 constexpr double RICE_GRID_STEP = 0.01;
 constexpr double RICE_GRID_WEIGHT = 0.01;
+/* The quantile scan's probes: first probe and step. */
+constexpr double RICE_SCAN_FIRST = 0.2;
+constexpr double RICE_SCAN_STEP = 0.2;
 
 /* The last element of the sequence g, fl(g + c), fl(fl(g + c) + c), ...
  * that is <= target, or the element where the sequence stops advancing

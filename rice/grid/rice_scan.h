@@ -8,11 +8,9 @@
 #ifndef TESSARY_RICE_SCAN_H
 #define TESSARY_RICE_SCAN_H
 
-#include <cstdint>
+#include "grid/rice_grid.h"
 
-/* First probe and step of the outward scan. */
-constexpr double RICE_SCAN_FIRST = 0.2;
-constexpr double RICE_SCAN_STEP = 0.2;
+#include <cstdint>
 
 /* The scan's first probe past the grid point d: 0.2, 0.4, ...
  * accumulated, as the search makes them. */

@@ -50,6 +50,14 @@
  *    fl(e h) and fl(c f): 4 u.  So t = c f(x) (1 + th), |th| <= TH(q) =
  *    2^-44 (1 + 1e-10) + 21 u + 4.02 u q, and rice_pdf's own value f^(x)
  *    has the same bound (one rounding fewer).  q <= 72 (1 + 1e-12) there.
+ *    The closed form's own values of f (the nodes, the stretches' ends, the
+ *    point x) are formed as the scaled form with e and z as above and S
+ *    cut after a_5 w^5, by Horner's rule on its exact coefficients: the
+ *    terms left out, from a_6 w^6 on, sum to below 4.3e-19 (w <= 1/(8 *
+ *    1053), each term past a_6 below 0.0054 of the one before); Horner's
+ *    rule on positive terms, with w P'/P < 2^-12, 2.01 u; sqrt(2 pi z) 2 u,
+ *    the products and divisions 4 u: within 2^-44 (1 + 1e-10) + 13 u +
+ *    4.02 u q of f, inside TH as well.
  * 3. The tail below x_lo: f rises up to v (e rises; x B(v x/s2) rises,
  *    rice_prefix.cpp), and for x <= v with z >= 69.3, B(z) <= 1.002
  *    (2 pi z)^-1/2 (S(1/(8z)) <= 1 + 1.01/(8 * 69.3)) gives f(x) <= 1.002
@@ -142,7 +150,6 @@
 #include "crossing/rice_claims.h"
 
 #include "crossing/closed/closed.h"
-#include "density/rice_pdf_scaled.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 
@@ -204,11 +211,21 @@ struct params {
     double width, gl_panel; /* the rule: panels' widest, and each one's bound */
 };
 
-/* rice_pdf's value at a point of [x_lo, x_hi] (its scaled form). */
+/* The first terms of S, a_k = ((2k - 1)!!)^2/k!, exact in doubles (step 2). */
+constexpr double S_TERMS[] = {1, 1, 4.5, 37.5, 459.375, 7441.875};
+constexpr int S_COUNT = sizeof S_TERMS / sizeof S_TERMS[0];
+constexpr double TWO_PI = 6.283185307179586476925286766559;
+
+/* f at a point of [x_lo, x_hi]: the scaled form, S cut (step 2). */
 double f_at(double x, const params &q) {
     const double z = (q.v * x) / q.s2;
-    const rice_scaled_factors f = rice_pdf_scaled_factors(x, q.nu, q.s2, z);
-    return (f.e == 0) ? 0.0 : f.e * f.h;
+    const double r = x - q.v;
+    const double e = std::exp(-(r * r) / (q.s2 + q.s2));
+    const double w = 1 / (8 * z);
+    double sum = S_TERMS[S_COUNT - 1];
+    for (int k = S_COUNT - 2; k >= 0; k--)
+        sum = S_TERMS[k] + w * sum;
+    return e * ((x * (sum / std::sqrt(TWO_PI * z))) / q.s2);
 }
 
 /* f' from f's value there (step 6). */
