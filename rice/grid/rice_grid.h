@@ -13,6 +13,15 @@
 constexpr double RICE_GRID_FIRST = 0.01;
 constexpr double RICE_GRID_STEP = 0.01;
 constexpr double RICE_GRID_WEIGHT = 0.01;
+/* The sum's grid points below x <= 1, accumulated to nearest (the
+ * default mode): 99 below 1. */
+constexpr std::uint64_t rice_grid_points_below(double x) {
+    std::uint64_t n = 0;
+    for (double g = RICE_GRID_FIRST; g < x; g = g + RICE_GRID_STEP)
+        n++;
+    return n;
+}
+
 /* The quantile scan's probes: first probe and step. */
 constexpr double RICE_SCAN_FIRST = 0.2;
 constexpr double RICE_SCAN_STEP = 0.2;

@@ -118,10 +118,27 @@ const closed_walks CLOSED_WALKS[] = {
      500, 497, 20, 4, 150},
 };
 
+// The entries around where the wide rule of the closed forms at high SNR
+// and between starts, |nu| - 8.5 sigma, and around its panels' ends, 2
+// sigma apart from there (the first panel starts at the first point above
+// the start): the rule's edges, where it hands over to the narrow one.
+std::vector<std::size_t> wide_rule_edges(const exact_walk &e, double nu, double sigma) {
+    std::vector<std::size_t> is;
+    const double v = std::fabs(nu), sd = std::fabs(sigma);
+    for (int j = 0; j <= 10; j++) {
+        const double x = v - 8.5 * sd + 2 * j * sd;
+        const std::size_t i = static_cast<std::size_t>(
+            std::lower_bound(e.points.begin(), e.points.end(), x) - e.points.begin());
+        for (std::size_t k = (i > 1 ? i - 1 : 0); k <= i + 1 && k < e.sums.size(); k++)
+            is.push_back(k);
+    }
+    return is;
+}
+
 // Each closed row of the table, over its walks: uniform levels, the lower
 // tail, and p exactly on the exact sums, one ulp either side, within 1e-12
-// and 1e-9, at the walk's start, at random points and around every binade
-// edge.
+// and 1e-9, at the walk's start, at random points, around every binade
+// edge and around the wide rule's edges.
 TEST(ClosedForms, LevelsMatchTheExactWalk) {
     std::mt19937_64 gen(20261223);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -147,6 +164,8 @@ TEST(ClosedForms, LevelsMatchTheExactWalk) {
                 check_level(e, std::pow(10.0, -w->tail_decades * unit(gen)), q.nu, q.sigma, &t,
                             tier.cross);
             for (std::size_t k : walk_sample(e, 0, w->start, w->random, gen))
+                check_levels_near(e, k, q.nu, q.sigma, &t, tier.cross);
+            for (std::size_t k : wide_rule_edges(e, q.nu, q.sigma))
                 check_levels_near(e, k, q.nu, q.sigma, &t, tier.cross);
             all.decided += t.decided;
             all.undecided += t.undecided;

@@ -58,11 +58,12 @@ TEST(ClosedFormClaim, RayleighSumWithinItsBound) {
     EXPECT_GT(t.checked, 250000);
 }
 
-// The claim of a closed form that models the span |nu| -+ 12 sigma, at
-// sampled points of it of each walk: sum_at(level S_k, pair, k, &sum).
+// The claim of a closed form that models the span from |nu| - from
+// sigma to |nu| + 12 sigma, at sampled points of it of each walk:
+// sum_at(level S_k, pair, k, &sum).
 template <class SumAt>
-void check_span(const char *what, std::initializer_list<pair> walks, std::uint64_t seed,
-                SumAt sum_at) {
+void check_span(const char *what, std::initializer_list<pair> walks, double from,
+                std::uint64_t seed, SumAt sum_at) {
     std::mt19937_64 gen(seed);
     claim_tally t;
     long asked = 0;
@@ -72,7 +73,7 @@ void check_span(const char *what, std::initializer_list<pair> walks, std::uint64
         const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
         for (std::size_t i : walk_sample(e, e.first_nonzero, 20, 400, gen)) {
             const double s = e.sums[i];
-            if (!(s > 0 && s < 1 && e.points[i] >= v - 12 * sd && e.points[i] <= v + 12 * sd))
+            if (!(s > 0 && s < 1 && e.points[i] >= v - from * sd && e.points[i] <= v + 12 * sd))
                 continue;
             asked++;
             rice_closed_sum c;
@@ -86,13 +87,14 @@ void check_span(const char *what, std::initializer_list<pair> walks, std::uint64
 }
 
 // High SNR, from |nu| = 39 sigma (the edge) up, across binade edges: the
-// closed form marched to the level S_k, at k, by each rule.
+// closed form marched to the level S_k, at k, by each rule (the wide one
+// from |nu| - 8.5 sigma).
 TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
     for (bool wide : {true, false})
         check_span(wide ? "high SNR, wide" : "high SNR, narrow",
                    {{39, 1}, {100, -1}, {300, 7}, {1000, 20}, {1024, 10}, {5e4, 3},
                     {0x1p20, 100}},
-                   20261225,
+                   wide ? 8.5 : 12, 20261225,
                    [wide](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
                        return rice_closed_high_snr_sum(p, q, k, wide, c);
                    });
@@ -106,7 +108,7 @@ TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
         check_span(wide ? "between, wide" : "between, narrow",
                    {{1e-3, 1}, {2, 0.5}, {10, 1}, {std::nextafter(39.0, 0.0), 1}, {300, 10},
                     {64, -2}, {20, 100}, {1024, 30}},
-                   424243,
+                   wide ? 8.5 : 12, 424243,
                    [wide](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
                        return rice_closed_middle_sum(q, k, wide, c);
                    });

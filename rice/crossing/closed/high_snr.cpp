@@ -65,7 +65,11 @@
  *    2^40 (0.01 rounded to an ulp of at most 2^-12), so the terms below
  *    x_lo sum to at most (1 + th) (c/0.0098) (1.002 Phi(-12) + c f(x_lo))
  *    < TAIL = 1e-32 (Phi(-12) = 1.78e-33), plus subnormal parts of at
- *    most 2^-1074 a term over fewer than 2^47 points.
+ *    most 2^-1074 a term over fewer than 2^47 points.  The wide rule
+ *    starts at x_lo = v - 8.5 sd instead: Phi(-8.5) = 9.48e-18 and c f(x_lo)
+ *    <= 1.002 c e^-36.125/sqrt(2 pi) < 8.2e-19 give 1.053e-17 < TAIL_WIDE
+ *    = 1.1e-17 (the rest of the proof holds on any part of [v - 12 sd,
+ *    x_hi]).
  * 4. The sum's rounding: each addition errs by u/(1 - u) of its result,
  *    and only additions of a non-zero term count: fewer than
  *    n1 = index(d_k) - index(v - 38.7 sd) of them (step 1), so
@@ -166,16 +170,19 @@ constexpr double SNR_MIN = RICE_CLOSED_SNR;
 constexpr double S2_MIN = 1, S2_MAX = 0x1p60;
 /* Below this the grid's steps are within 2^-13 of c (an ulp <= 2^-12). */
 constexpr double X_MAX = 0x1p40;
-/* x_lo = v - 12 sd and x_hi = v + 12 sd (steps 3, 5). */
+/* x_lo = v - 12 sd (8.5 sd by the wide rule) and x_hi = v + 12 sd
+ * (steps 3, 5). */
 constexpr double SPAN_SIGMAS = RICE_CLOSED_SPAN_SIGMAS;
+constexpr double WIDE_FROM_SIGMAS = 8.5;
 /* Every term at or below v - 38.7 sd is 0 (step 1). */
 constexpr double ZERO_SIGMAS = RICE_CLOSED_ZERO_SIGMAS;
 /* The term's relative error (step 2): fixed part, and per unit of q. */
 constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 21 * U;
 constexpr double TH_PER_Q = 4.02 * U;
 constexpr double Q_SPAN = 72 * (1 + 1e-12);
-/* The terms below x_lo (step 3). */
+/* The terms below x_lo (step 3), and below the wide rule's. */
 constexpr double TAIL = 1e-32;
+constexpr double TAIL_WIDE = 1.1e-17;
 /* The Euler-Maclaurin remainders, times w^2 (step 5). */
 constexpr double R_EM = 0.34;
 /* f' at the ends (step 6): f's largest value times sd, the correction
@@ -208,7 +215,8 @@ constexpr int SEARCH_STEPS = 24;
 
 struct params {
     double nu, sigma, v, s2, sd, x_lo, x_hi;
-    double width, gl_panel; /* the rule: panels' widest, and each one's bound */
+    double width, gl_panel, tail; /* the rule: panels' widest, each one's
+                                     bound, and the terms below x_lo */
 };
 
 /* The first terms of S, a_k = ((2k - 1)!!)^2/k!, exact in doubles (step 2). */
@@ -325,7 +333,7 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
      * both ends' f' terms (step 6), and the stretches before. */
-    const double abs_part = TAIL + R_EM * w2 + q.gl_panel * panels +
+    const double abs_part = q.tail + R_EM * w2 + q.gl_panel * panels +
                             NODE_SHIFT * U * (2 * q.v / q.sd + 27) + 2 * d_end + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = a + abs_part + rel;
@@ -359,8 +367,9 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     const double s2 = pq.s2;
     const double v = pq.anu;
     const double sd = std::sqrt(s2);
-    l.q = {pq.nu, pq.sigma, v, s2, sd, v - SPAN_SIGMAS * sd, v + SPAN_SIGMAS * sd,
-           wide ? WIDE_SIGMAS * sd : sd, wide ? GL_PANEL_WIDE : GL_PANEL_NARROW};
+    l.q = {pq.nu, pq.sigma, v, s2, sd, v - (wide ? WIDE_FROM_SIGMAS : SPAN_SIGMAS) * sd,
+           v + SPAN_SIGMAS * sd, wide ? WIDE_SIGMAS * sd : sd,
+           wide ? GL_PANEL_WIDE : GL_PANEL_NARROW, wide ? TAIL_WIDE : TAIL};
     if (!(l.q.x_hi < X_MAX))
         return false;
     if (!stretches_of(l.q, l.st, &l.count))
@@ -370,7 +379,7 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     if (zero_to >= RICE_GRID_FIRST)
         rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
     const std::uint64_t zero_index = (zero_to >= RICE_GRID_FIRST) ? zero_steps + 1 : 0;
-    l.w = {&l.q, nullptr, 0.0, TAIL, 0.0, 0, {}, {}, {}, 0, zero_index};
+    l.w = {&l.q, nullptr, 0.0, l.q.tail, 0.0, 0, {}, {}, {}, 0, zero_index};
     return true;
 }
 

@@ -77,6 +77,9 @@
  *    (I0(y) <= e^y), the grid's steps are at least 0.0098 (below 2^40),
  *    so the sum is at most (x_lo/sd) e^-72 (c/sd)(sd/0.1176 + 1) <=
  *    39 * 5.4e-32 * (0.085 + 0.02) < 2.3e-31 < TAIL = 1e-30 (sd >= 1/2).
+ *    The wide rule starts from v - 8.5 sd where that is above 1: the same
+ *    steps give 39 e^-36.125 (0.02 + c/(0.0098 * 8.5)) = 1.12e-15 <
+ *    TAIL_WIDE = 2e-15.
  * 4. The cells.  Point i of a stretch, a + i h, is the midpoint of
  *    [a + (i - 1/2) h, a + (i + 1/2) h]; below 1, j c of [(j - 1/2) c,
  *    (j + 1/2) c].  The midpoint rule's Euler-Maclaurin expansion on a
@@ -213,6 +216,9 @@ constexpr double TH_TERM = 8.2e-11;
 constexpr double TH_NODE = 1.9e-10;
 /* The points below v - 12 sd (step 3). */
 constexpr double TAIL = 1e-30;
+/* The wide rule's start, in sigmas below v, and its points below (step 3). */
+constexpr double WIDE_FROM_SIGMAS = 8.5;
+constexpr double TAIL_WIDE = 2e-15;
 /* Subnormal parts of the terms and the node values, over every term and
  * panel: 2^33 2^-930 and 2^40 2^-929, rounded up. */
 constexpr double ABS_TINY = 0x1p-880;
@@ -558,10 +564,8 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     const params &q = l.q;
     const double c = RICE_GRID_STEP;
 
-    std::uint64_t steps_below;
-    rice_grid_skip(RICE_GRID_FIRST, c, std::nextafter(1.0, 0.0), &steps_below);
-    const std::uint64_t j_below = steps_below + 1; /* the points below 1 */
-    const double x_lo = v - SPAN_SIGMAS * sd;
+    constexpr std::uint64_t j_below = rice_grid_points_below(1.0); /* the default mode's */
+    const double x_lo = v - (wide ? WIDE_FROM_SIGMAS : SPAN_SIGMAS) * sd;
     const bool from_one = x_lo <= 1;
     if (!segments_of(q, from_one, x_lo, j_below, l.seg, &l.count))
         return false;
@@ -569,7 +573,7 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     march &w = l.w;
     w.q = &q;
     w.b0 = from_one ? 0.5 * c : l.seg[0].a - 0.5 * l.seg[0].h;
-    w.tail = from_one ? 0.0 : TAIL;
+    w.tail = from_one ? 0.0 : (wide ? TAIL_WIDE : TAIL);
     w.j_below = from_one ? j_below : 0;
     w.g1 = from_one ? m_bound(-sd, 1 + sd, sd, q) / sd : 0.0;
     /* b0 = c/2 is exact; a stretch's a - h/2 is rounded */
