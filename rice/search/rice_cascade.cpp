@@ -10,11 +10,13 @@
  *   walk to x        about 100 x points from where the terms leave 0
  *   nu = 0           one level under a microsecond, whatever sigma:
  *                    about 50 points (CLOSED_RAYLEIGH_LEVEL)
- *   high SNR         16 nodes a panel of sigma over |nu| -+ 12 sigma, each
- *                    a scaled density: about 300 points (CLOSED_LEVEL)
+ *   high SNR         16 nodes a panel of 2 sigma from |nu| - 8.5 sigma to
+ *                    the answer, each a scaled density, and one or two
+ *                    closed forms for the candidate: about 70 points
+ *                    (CLOSED_LEVEL)
  *   between          the same panels of cheap densities from
- *                    max(0, |nu| - 12 sigma) to the answer, each node
- *                    about 1.25 points, plus about 75 for the search
+ *                    max(0, |nu| - 8.5 sigma) to the answer, each node
+ *                    about 1.25 points, plus about 50 for the candidate
  * The closed forms of nu = 0 and of high SNR are tried for every level:
  * their cost is below the walk's wherever the walk is more than a few
  * hundred points, which it is for almost every level of their domains.
@@ -40,7 +42,7 @@ namespace {
 
 /* One level by each closed form, in grid points of the walk. */
 constexpr double CLOSED_RAYLEIGH_LEVEL = 50;
-constexpr double CLOSED_LEVEL = 300;
+constexpr double CLOSED_LEVEL = 70;
 /* The walk: grid points per unit of x, and per sigma of the walk to
  * where the sum settles for nu = 0 and at high SNR; between, where the
  * sum settles, in sigmas past |nu|. */
@@ -48,10 +50,13 @@ constexpr double WALK_POINTS_PER_UNIT = 100;
 constexpr double WALK_POINTS_PER_SIGMA_RAYLEIGH = 860;
 constexpr double WALK_POINTS_PER_SIGMA_HIGH_SNR = 4660;
 constexpr double WALK_SETTLES_SIGMAS = 8;
-/* The closed form between: each Gauss-Legendre panel of sigma costs about
- * this many walk points, and its search about the next. */
+/* The closed form between: each Gauss-Legendre panel of 2 sigma from
+ * |nu| - 8.5 sigma costs about this many walk points, and its candidate
+ * about the next. */
 constexpr double MIDDLE_POINTS_PER_PANEL = 20;
-constexpr double MIDDLE_SEARCH_POINTS = 75;
+constexpr double MIDDLE_PANEL_SIGMAS = 2;
+constexpr double MIDDLE_FROM_SIGMAS = 8.5;
+constexpr double MIDDLE_SEARCH_POINTS = 50;
 /* Grid steps are at least this below 2^40 (0.01 rounded to an ulp of at
  * most 2^-12), and the scan's probe lies at most this many points past the
  * answer. */
@@ -66,13 +71,14 @@ bool always_many(double, const rice_params &) { return true; }
  * guessed roughly, the Rayleigh quantile sigma sqrt(-2 ln(1 - p)), or
  * sqrt(nu^2 + that^2) above the median, and nu - sigma sqrt(-2 ln p) in
  * the lower tail where it is larger (a normal tail, its quantile's size
- * overstated); the panels run from max(0, |nu| - 12 sigma) to it. */
+ * overstated); the panels run from max(0, |nu| - 8.5 sigma) to it. */
 bool middle_cheaper_for_one(double p, const rice_params &q) {
     const double v = q.anu, sd = q.sd;
     const double rayleigh = sd * std::sqrt(-2 * std::log1p(-p));
     const double x = p < 0.5 ? std::fmax(rayleigh, v - sd * std::sqrt(-2 * std::log(p)))
                              : std::sqrt(v * v + rayleigh * rayleigh);
-    const double panels = (x - std::fmax(0.0, v - RICE_CLOSED_SPAN_SIGMAS * sd)) / sd + 1;
+    const double panels =
+        (x - std::fmax(0.0, v - MIDDLE_FROM_SIGMAS * sd)) / (MIDDLE_PANEL_SIGMAS * sd) + 1;
     return x * WALK_POINTS_PER_UNIT > MIDDLE_POINTS_PER_PANEL * panels + MIDDLE_SEARCH_POINTS;
 }
 
