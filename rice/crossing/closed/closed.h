@@ -60,8 +60,9 @@ inline bool rice_closed_below(const rice_closed_sum &s, double p) { return s.a +
 inline bool rice_closed_reached(const rice_closed_sum &s, double p) { return s.a - s.e >= p; }
 
 /* 16-point Gauss-Legendre of f over [a, b]: each closed form's panels, of
- * width at most sigma, with its own integrand and its own bound on the
- * rule's error (the Bernstein ellipse, derived in its file). */
+ * width at most sigma or 2 sigma (the narrow rule or the wide one), with
+ * its own integrand and its own bound on the rule's error (the Bernstein
+ * ellipse, derived in its file). */
 template <class F> double rice_gauss_legendre(double a, double b, F f) {
     const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
     double s = 0;
@@ -85,7 +86,7 @@ struct rice_closed_term {
  *   |S_(j+1) - (A_j + t)| <= E_j + e + u (1 + u)(A_j + E_j + t + e);
  * the new A = fl(A_j -+ t) adds u |A|.  Both are covered by
  *   E' = (E_j + e + 2u (A_j + E_j + t + e + |A|)) (1 + 2^-40),
- * the last factor for E''s own five roundings.  E_j carries the
+ * the last factor for E''s own seven roundings.  E_j carries the
  * comparison's margin 2^-50 (RICE_CLOSED_COMPARE) already, and E' keeps
  * it, as E' >= E_j. */
 inline rice_closed_sum rice_closed_step(const rice_closed_sum &s, const rice_closed_term &t,

@@ -253,7 +253,7 @@ constexpr double R1_MAX = 0x1p-21;
 constexpr double ASSEMBLY_U = 30;
 
 /* Stretches and panels a call may hold: 40 binades up to 2^40, and
- * 51 sigma in panels of sigma, with the start. */
+ * 51 sigma in panels of sigma (the narrow rule), with the start. */
 constexpr int MAX_SEGMENTS = 48;
 constexpr int MAX_PANELS = 64;
 /* Newton steps on the candidate, each a closed form; a step of at most
