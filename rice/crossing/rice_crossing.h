@@ -80,6 +80,10 @@ rice_crossing rice_closed_rayleigh(double p, const rice_params &q) noexcept;
  * Gauss-Legendre for the integral, with a proved bound, without walking. */
 bool rice_closed_high_snr_domain(const rice_params &q) noexcept;
 rice_crossing rice_closed_high_snr(double p, const rice_params &q) noexcept;
+/* In its domain, deep in the lower tail: whether no sum a walk reaches
+ * within its work bound `limit` (counted from the first non-zero term)
+ * can reach p, proved; false where it cannot tell. */
+bool rice_closed_high_snr_none(double p, const rice_params &q, std::uint64_t limit) noexcept;
 
 /* The closed form between them (closed/middle.cpp): for 0 < |nu| <
  * 39 sigma and sigma >= 1/2, the midpoint rule's Euler-Maclaurin

@@ -107,8 +107,14 @@ bool span_past_work_bound(const rice_params &q) {
 rice_crossing rayleigh(double p, const rice_params &q, std::uint64_t) {
     return rice_closed_rayleigh(p, q);
 }
-rice_crossing high_snr(double p, const rice_params &q, std::uint64_t) {
-    return rice_closed_high_snr(p, q);
+/* At high SNR a level the closed form leaves undecided may be proved out
+ * of the walks' reach, deep in the lower tail: NaN at once, as the walk
+ * would answer after its work bound. */
+rice_crossing high_snr(double p, const rice_params &q, std::uint64_t limit) {
+    const rice_crossing c = rice_closed_high_snr(p, q);
+    if (c.kind == RICE_CROSSING_UNDECIDED && rice_closed_high_snr_none(p, q, limit))
+        return RICE_CROSSING_IS_NONE;
+    return c;
 }
 rice_crossing middle(double p, const rice_params &q, std::uint64_t) {
     return rice_closed_middle(p, q);

@@ -355,6 +355,53 @@ TEST(RiceClosedScaled, WorkBound) {
     EXPECT_TRUE(same_bits(rice_quantile_cascade(0.5, 1e6, 1, 3000, &path), want));
 }
 
+// Deep in the lower tail at high SNR, no sum within the work bound reaches
+// p: NaN at once.  With a work bound of L points, the plain loop's sum at
+// its last point S_L: levels on it, an ulp and 1e-9 either side give the
+// plain every-point walk's bits; the certificate never claims a level at
+// or below S_L, and claims those from 2 S_L up (from 2^-1040, where the
+// subnormal parts of the terms stay below 1 % of p).  At (4e4, 1000) the
+// first non-zero terms are subnormal, where the series hands over to the
+// scaled form.
+TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
+    const std::uint64_t L = 20000;
+    struct pair {
+        double nu, sigma;
+    };
+    for (const pair q : {pair{1000, 10}, pair{-6000, 30}, pair{4e4, 1000}}) {
+        // The plain loop, counting L points from its first non-zero term.
+        double s = 0, d = RICE_GRID_FIRST;
+        for (std::uint64_t n = 0; n < L; d = d + RICE_GRID_STEP) {
+            const double t = RICE_GRID_WEIGHT * rice_pdf(d, q.nu, q.sigma);
+            if (t != 0 || n > 0)
+                n++;
+            s = s + t;
+        }
+        ASSERT_GT(s, 0);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 - 1e-9),
+                         s * (1 + 1e-9), 2 * s, 1e10 * s}) {
+            rice_path path;
+            EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, L, &path),
+                                  rice_quantile_every_point(p, q.nu, q.sigma, L)))
+                << "p = " << p << " nu = " << q.nu;
+            if (p <= s)
+                EXPECT_FALSE(rice_closed_high_snr_none(p, pq, L)) << "p = " << p;
+            if (p >= 2 * s && p >= 0x1p-1040)
+                EXPECT_TRUE(rice_closed_high_snr_none(p, pq, L)) << "p = " << p;
+        }
+    }
+}
+
+// The same at the real work bound, against the exact walk (long: one walk
+// of 10^8 points): 1e-300 at (4e7, 1e6), whose sums stay below 1e-305
+// within the bound.
+TEST(RiceClosedScaled, NoAnswerWithinTheRealWorkBound) {
+    EXPECT_TRUE(rice_closed_high_snr_none(1e-300, rice_params_of(4e7, 1e6), RICE_WALK_MAX));
+    EXPECT_TRUE(std::isnan(rice_quantile(1e-300, 4e7, 1e6)));
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(1e-300, 4e7, 1e6)));
+}
+
 // ---- the closed form between nu = 0 and high SNR ---------------------------
 
 // The plain rectangle-rule loop over rice_pdf at every grid point, up to

@@ -135,6 +135,23 @@
  *    2^-21 and the rest is below 1e-12),
  *    formed with positive terms and raised by (1 + 2^-40), and compared
  *    with p with 2^-50 more, as in closed/rayleigh.cpp.
+ * 10. No answer within the work bound (rice_closed_high_snr_none).  A walk
+ *    counts its work bound from the first non-zero term, at d_f, found
+ *    here as the walk finds it (the zero prefix, then the walk's own terms,
+ *    rice_sum_term); the sums it reaches are those up to the point limit
+ *    additions past d_f, at most x_end.  Where x_end <= v - sd, every term
+ *    up to x_end is on f's rising side (step 3), so by step 3's sum with
+ *    x_end for x_lo, Mills' Phi(-t) <= phi(t)/t, and the sum's rounding
+ *    (1 + u)^limit <= 1 + 1.2e-8 (limit <= 2^27), every such sum is at most
+ *      1.0205 * 1.002 (1 + TH)(1 + 1.2e-8) phi(t) (1/t + c/sd)
+ *        + limit 2^-1074,  t = (v - x_end)/sd,
+ *    the factor below NONE_FACTOR = 1.03.  t is formed within 3u of
+ *    itself (v - x_end, the square root and the division), t^2/2 <= 750
+ *    then within 1e-12, and the logarithms within 1e-12 more: so where
+ *    log p exceeds the bound's logarithm by NONE_LOG_MARGIN = 0.01, the
+ *    main part is below 0.99 p, and for p >= 2^-1040 the subnormal parts,
+ *    below 2^-1047, below 0.01 p: no sum within the work bound reaches p,
+ *    and every walk answers NaN.
  * 9. Neighbours.  Within the stretch where p is passed, the closed form
  *    at k +- 1 is the one at k stepped by the exact term t_k or t_(k+1)
  *    (rice_closed_step, closed/closed.h): the term is the walk's own,
@@ -202,6 +219,17 @@ constexpr double R1_MAX = 0x1p-21;
 constexpr double ASSEMBLY_U = 30;
 /* Caps x_hi / ulp; any value above 2^53 would do. */
 constexpr double TOP_CAP = 0x1p62;
+
+/* No answer within the work bound (step 10): the bound's factor, the
+ * margin of its logarithm, the least level and x_end's least depth below
+ * v (in sigmas), the largest work bound, and the points scanned for the
+ * first non-zero term past the zero prefix before giving up. */
+constexpr double NONE_FACTOR = 1.03;
+constexpr double NONE_LOG_MARGIN = 0.01;
+constexpr double NONE_P_MIN = 0x1p-1040;
+constexpr double NONE_T_MIN = 1;
+constexpr std::uint64_t NONE_LIMIT_MAX = std::uint64_t{1} << 27;
+constexpr int NONE_FIRST_SCAN = 4096;
 
 /* Stretches and panels a call may hold. */
 constexpr int MAX_STRETCHES = 4;
@@ -549,4 +577,29 @@ rice_crossing rice_closed_high_snr(double p, const rice_params &pq) noexcept {
     if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
         return c;
     return crossing_by(p, pq, false);
+}
+
+bool rice_closed_high_snr_none(double p, const rice_params &pq, std::uint64_t limit) noexcept {
+    if (!(p >= NONE_P_MIN && p < 1) || !rice_closed_high_snr_domain(pq) ||
+        limit > NONE_LIMIT_MAX)
+        return false;
+    /* The first non-zero term, as the walk finds it (step 10). */
+    rice_sum w;
+    rice_sum_start(&w, pq.nu, pq.sigma, limit);
+    rice_sum_skip_zeros(&w, rice_params_prefix(pq));
+    double d = w.d;
+    for (int n = 0; rice_sum_term(d, pq.nu, pq.sigma) == 0; n++) {
+        const double next = d + RICE_GRID_STEP;
+        if (n == NONE_FIRST_SCAN || next == d)
+            return false;
+        d = next;
+    }
+    const double x_end = rice_grid_advance(d, RICE_GRID_STEP, limit, nullptr);
+    const double v = pq.anu, sd = std::sqrt(pq.s2);
+    if (!(x_end <= v - NONE_T_MIN * sd))
+        return false;
+    const double t = (v - x_end) / sd;
+    const double log_bound = std::log(NONE_FACTOR / std::sqrt(TWO_PI)) - 0.5 * t * t +
+                             std::log(1 / t + RICE_GRID_STEP / sd);
+    return std::log(p) > log_bound + NONE_LOG_MARGIN;
 }
