@@ -70,11 +70,13 @@
  *    <= 1.002 c e^-36.125/sqrt(2 pi) < 8.2e-19 give 1.053e-17 < TAIL_WIDE
  *    = 1.1e-17 (the rest of the proof holds on any part of [v - 12 sd,
  *    x_hi]).
- * 4. The sum's rounding: each addition errs by u/(1 - u) of its result,
- *    and only additions of a non-zero term count: fewer than
- *    n1 = index(d_k) - index(v - 38.7 sd) of them (step 1), so
- *    |S_k - sum t| <= r1 S_k, r1 = n1 u/(1 - u); r1 is kept below
- *    R1_MAX = 2^-21 (a longer sum is left undecided), for step 8.
+ * 4. The sum's rounding: each addition S_j = fl(S_(j-1) + t_j) errs by
+ *    at most u S_j.  Up to the last point at or below x_lo, index lo,
+ *    S_j <= S_lo <= (1 + u)^(2^47) TAIL < 1.016 TAIL (step 3; fewer than
+ *    2^47 points below 2^40), and those errors sum to at most 2^47 u 1.016
+ *    TAIL < TAIL/32; past it S_j <= S_k.  So |S_k - sum t| <= r1 S_k +
+ *    TAIL/32, r1 = (index(d_k) - lo) u/(1 - u); r1 is kept below R1_MAX =
+ *    2^-21 (a longer sum is left undecided), for step 8.
  * 5. Euler-Maclaurin on a stretch: points a + i h, i < n, last point e:
  *      c sum_i f(a + i h) = (c/h) int_a^e f + (c/2)(f(a) + f(e))
  *                            + (c h/12)(f'(e) - f'(a)) + c R,
@@ -191,8 +193,6 @@ constexpr double X_MAX = 0x1p40;
  * (steps 3, 5). */
 constexpr double SPAN_SIGMAS = RICE_CLOSED_SPAN_SIGMAS;
 constexpr double WIDE_FROM_SIGMAS = 8.5;
-/* Every term at or below v - 38.7 sd is 0 (step 1). */
-constexpr double ZERO_SIGMAS = RICE_CLOSED_ZERO_SIGMAS;
 /* The term's relative error (step 2): fixed part, and per unit of q. */
 constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 21 * U;
 constexpr double TH_PER_Q = 4.02 * U;
@@ -213,8 +213,10 @@ constexpr double GL_PANEL_NARROW = 8e-21;
 constexpr double GL_PANEL_WIDE = 6.6e-13;
 constexpr double WIDE_SIGMAS = 2;
 constexpr double NODE_SHIFT = 27;
-/* The sum's rounding share at most this (steps 4, 8). */
+/* The sum's rounding share at most this, and its part below x_lo per
+ * unit of the tail (steps 4, 8). */
 constexpr double R1_MAX = 0x1p-21;
+constexpr double TAIL_ROUNDING = 1.0 / 32;
 /* Roundings of the assembly (step 8), covering E's own. */
 constexpr double ASSEMBLY_U = 30;
 /* Caps x_hi / ulp; any value above 2^53 would do. */
@@ -326,7 +328,7 @@ struct march {
     double cum[MAX_PANELS + 1];      /* integral from st->a to bound[j] */
     double f_end[MAX_PANELS + 1];    /* f at bound[j] */
     int panels;                      /* panels done in this stretch */
-    std::uint64_t zero_index;        /* every term at or before it is 0 */
+    std::uint64_t lo_index;          /* the last point at or below x_lo */
 };
 
 /* A and E at the grid point x of the stretch (x between bound[0] and
@@ -348,7 +350,7 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
 
     const double qx = 0.5 * ((x - q.v) / q.sd) * ((x - q.v) / q.sd);
     const double th = TH_FIXED + TH_PER_Q * std::fmax(Q_SPAN, qx); /* step 2: TH */
-    const double n1 = static_cast<double>(index - w.zero_index);
+    const double n1 = static_cast<double>(index - w.lo_index);
     const double r1 = n1 * U / (1 - U); /* step 4 */
     if (!(r1 <= R1_MAX))
         return false;
@@ -361,7 +363,7 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
      * both ends' f' terms (step 6), and the stretches before. */
-    const double abs_part = q.tail + R_EM * w2 + q.gl_panel * panels +
+    const double abs_part = q.tail * (1 + TAIL_ROUNDING) + R_EM * w2 + q.gl_panel * panels +
                             NODE_SHIFT * U * (2 * q.v / q.sd + 27) + 2 * d_end + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = a + abs_part + rel;
@@ -402,12 +404,7 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
         return false;
     if (!stretches_of(l.q, l.st, &l.count))
         return false;
-    std::uint64_t zero_steps = 0;
-    const double zero_to = v - ZERO_SIGMAS * sd;
-    if (zero_to >= RICE_GRID_FIRST)
-        rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
-    const std::uint64_t zero_index = (zero_to >= RICE_GRID_FIRST) ? zero_steps + 1 : 0;
-    l.w = {&l.q, nullptr, 0.0, l.q.tail, 0.0, 0, {}, {}, {}, 0, zero_index};
+    l.w = {&l.q, nullptr, 0.0, l.q.tail, 0.0, 0, {}, {}, {}, 0, l.st[0].first - 1};
     return true;
 }
 

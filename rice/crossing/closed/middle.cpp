@@ -63,9 +63,14 @@
  *    subnormal parts: at most 2^-1074 (1 + (d/s2) s_e + s_e) <= 2^-930 a
  *    term (s_e < 2^101, d/s2 < 2^40), over fewer than 2^32 terms (all
  *    are among the k < 2^32 of step 2).
- * 2. The sum's rounding: S_j = fl(S_(j-1) + t_j) errs by u/(1 - u) of
- *    S_j <= S_k, so |S_k - sum t| <= r1 S_k, r1 = (k - 1) u/(1 - u),
- *    kept below R1_MAX = 2^-21 (k < 2^32; a longer sum is undecided).
+ * 2. The sum's rounding: S_j = fl(S_(j-1) + t_j) errs by at most u S_j,
+ *    and S_1 = t_1 exactly.  Where the sum starts past x_lo (step 3), up
+ *    to the last point at or below it, index lo, S_j <= S_lo <= (1 +
+ *    u)^(2^32) (TAIL + tau's) and those errors sum to at most 2^32 u
+ *    1.0001 (TAIL + tau's) < 2^-20 (TAIL + tau's); past it S_j <= S_k.  So
+ *    |S_k - sum t| <= r1 S_k + 2^-20 (TAIL + tau's), r1 = (k - lo) u/(1 -
+ *    u) (lo = 1 from the first point), kept below R1_MAX = 2^-21; k is
+ *    kept below 2^32 (a longer sum is undecided).
  * 3. The model sum T_k = c sum_{j<=k} g(d_j).  Below 1 (j <= J, J = 99
  *    the points below 1) d_j = j c + e_j, |e_j| <= 0.5001 u c j (j + 1)
  *    (closed/rayleigh.cpp, step 3), so replacing d_j by j c costs at
@@ -247,8 +252,11 @@ constexpr double CELL_OVERLAP = 0x1p-11;
 /* The central difference's half width, sd/2048 or y/4 (step 7). */
 constexpr double DIFF_SD = 0x1p-11;
 constexpr double DIFF_Y = 0.25;
-/* The sum's rounding share at most this (step 2). */
+/* The sum's rounding share at most this, its part below x_lo per unit of
+ * the tail, and the grid indices a sum may reach (step 2). */
 constexpr double R1_MAX = 0x1p-21;
+constexpr double TAIL_ROUNDING = 0x1p-20;
+constexpr std::uint64_t K_MAX = std::uint64_t{1} << 32;
 /* Roundings of the assembly (step 8), beside one per panel. */
 constexpr double ASSEMBLY_U = 30;
 
@@ -393,6 +401,7 @@ struct march {
     double start_term;            /* (c h_0/24) g'(b0) */
     double start_err;             /* its error, and b0's shift */
     double tail;                  /* TAIL, or 0 from the first point */
+    std::uint64_t lo_index;       /* the last point at or below x_lo, 1 from the first */
     double g1;                    /* G1 of the drift, 0 without it */
     std::uint64_t j_below;        /* J */
     int panels;
@@ -441,8 +450,8 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     const double a = integral + w.start_term - end.value;
 
     const std::uint64_t k = s.first + i;
-    const double r1 = static_cast<double>(k - 1) * U / (1 - U); /* step 2 */
-    if (!(r1 <= R1_MAX))
+    const double r1 = static_cast<double>(k - w.lo_index) * U / (1 - U); /* step 2 */
+    if (!(r1 <= R1_MAX) || !(k < K_MAX))
         return false;
     const double c = RICE_GRID_WEIGHT;
     const double kk = static_cast<double>(k < w.j_below ? k : w.j_below);
@@ -454,7 +463,7 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     /* Step 8: the tail (step 3) and tau (step 1), the drift (step 3), the
      * midpoint rule's remainder and the edges (step 4), the panels'
      * bounds and node shifts (step 6), the derivative terms (step 7). */
-    const double abs_part = w.tail + ABS_TINY + drift + c * h3 / 384 * em + s.edge + w.err[j] +
+    const double abs_part = (w.tail + ABS_TINY) * (1 + TAIL_ROUNDING) + drift + c * h3 / 384 * em + s.edge + w.err[j] +
                             part_err + w.start_err + end.err;
     /* TH_TERM (step 1), TH_NODE (step 6), DELTA (step 4), the assembly's
      * roundings (step 8). */
@@ -574,6 +583,7 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     w.q = &q;
     w.b0 = from_one ? 0.5 * c : l.seg[0].a - 0.5 * l.seg[0].h;
     w.tail = from_one ? 0.0 : (wide ? TAIL_WIDE : TAIL);
+    w.lo_index = from_one ? 1 : l.seg[0].first - 1;
     w.j_below = from_one ? j_below : 0;
     w.g1 = from_one ? m_bound(-sd, 1 + sd, sd, q) / sd : 0.0;
     /* b0 = c/2 is exact; a stretch's a - h/2 is rounded */
