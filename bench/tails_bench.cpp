@@ -1,0 +1,123 @@
+// The tails: one call of rice_quantile at tail levels against Boost.Math's
+// exact quantile, and the slow corners.
+//
+//   table    p in {1e-300, 1e-100, 1e-30, 1e-12, 1e-6, 1 - 1e-4, 1 - 1e-6,
+//            1 - 1e-9, 1 - 1e-12}, sigma in {1, 10, 100, 1000}, nu/sigma
+//            in {0, 1, 3, 10, 100}: microseconds of each, their ratio, and
+//            whether the level is decidable by the sum's own rounding: its
+//            gap to the neighbouring exact sums above 16 (k + 100) u S_k,
+//            k the crossing's index from the first non-zero term (the walk
+//            for that is not timed; rows whose walk exceeds 2e7 points are
+//            marked "?")
+//   corners  the slow corners, each timed once
+//
+//   tails_bench [table|corners]...   (default: both)
+#include "rice.h"
+#include "grid/rice_sum.h"
+
+#include <boost/math/distributions/non_central_chi_squared.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+/* Seconds per call of f, repeated while the total stays under 20 ms. */
+template <class F> double time_call(F f) {
+    int n = 0;
+    const auto t0 = clock_type::now();
+    double total = 0;
+    do {
+        volatile double y = f();
+        (void)y;
+        n++;
+        total = std::chrono::duration<double>(clock_type::now() - t0).count();
+    } while (total < 0.02 && n < 1000);
+    return total / n;
+}
+
+double boost_quantile(double p, double nu, double sigma) {
+    try {
+        const boost::math::non_central_chi_squared dist(2, (nu / sigma) * (nu / sigma));
+        return sigma * std::sqrt(boost::math::quantile(dist, p));
+    } catch (...) {
+        return NAN;
+    }
+}
+
+/* 1 where p's gap to the exact sums either side of its crossing exceeds
+ * 16 (k + 100) u S_k, 0 where not, -1 where the walk is too long. */
+int decidable(double p, double nu, double sigma) {
+    constexpr std::uint64_t WALK_CAP = 20000000;
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma, WALK_CAP);
+    rice_sum_skip_zeros(&w);
+    double before = 0;
+    std::uint64_t k = 0;
+    while (!(w.s >= p)) {
+        before = w.s;
+        if (rice_sum_step(&w) && !(w.s >= p))
+            return -1; /* the cap, NaN or settled below p */
+        if (w.s > 0)
+            k++;
+    }
+    const double gap = std::fmin(p - before, w.s - p);
+    return gap > 16 * (static_cast<double>(k) + 100) * 0x1p-53 * w.s ? 1 : 0;
+}
+
+void table() {
+    const double ps[] = {1e-300, 1e-100, 1e-30, 1e-12, 1e-6, 1 - 1e-4, 1 - 1e-6, 1 - 1e-9, 1 - 1e-12};
+    const double sigmas[] = {1, 10, 100, 1000};
+    const double ratios[] = {0, 1, 3, 10, 100};
+    std::printf("| p | nu | sigma | tessary us | Boost us | ratio | decidable |\n|---|---|---|---|---|---|---|\n");
+    for (double sigma : sigmas)
+        for (double r : ratios)
+            for (double p : ps) {
+                const double nu = r * sigma;
+                const double t = time_call([&] { return rice_quantile(p, nu, sigma); });
+                const double b = time_call([&] { return boost_quantile(p, nu, sigma); });
+                const int dec = decidable(p, nu, sigma);
+                std::printf("| %.12g | %g | %g | %.1f | %.1f | %.2f | %s |\n", p, nu, sigma, t * 1e6,
+                            b * 1e6, t / b, dec < 0 ? "?" : (dec ? "yes" : "no"));
+                std::fflush(stdout);
+            }
+}
+
+void corners() {
+    const double rows[][3] = {
+        {1e-12, 1e4, 100},         {1e-30, 1e5, 1000},         {1 - 1e-6, 300, 100},
+        {0.9999, 1e5, 1000},       {1 - 2.56e-11, 106823, 40697}, {4.808e-9, 1.18e7, 35117},
+        {1e-300, 4e7, 1e6},        {0.5, 0, 1e6},              {1e-300, 3.8e7, 1e6},
+        {0.99996889786192067, 142576, 41091}, {0.998, 1e5, 2.7e5}, {0.999999, 1e5, 1e5},
+    };
+    std::printf("| p | nu | sigma | result | seconds |\n|---|---|---|---|---|\n");
+    for (const auto &r : rows) {
+        const auto t0 = clock_type::now();
+        const double y = rice_quantile(r[0], r[1], r[2]);
+        const double s = std::chrono::duration<double>(clock_type::now() - t0).count();
+        std::printf("| %.17g | %g | %g | %.17g | %.3g |\n", r[0], r[1], r[2], y, s);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const struct {
+        const char *name;
+        void (*run)();
+    } parts[] = {{"table", table}, {"corners", corners}};
+    for (const auto &part : parts) {
+        bool chosen = argc == 1;
+        for (int i = 1; i < argc; i++)
+            chosen = chosen || std::strcmp(argv[i], part.name) == 0;
+        if (chosen)
+            part.run();
+    }
+    return 0;
+}
