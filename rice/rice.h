@@ -37,11 +37,13 @@ double rice_pdf(double x, double nu, double sigma) noexcept;
  * and where no sum can reach p (sigma infinite or sigma^2 overflowing,
  * every density zero up to 2^47, where the grid stops advancing, a sigma
  * so large that every term is too small, and for nu = 0 a level whose
- * sum at the bound's last point is proved below p) the search gives NaN
- * at once.  For nu = 0 and sigma >= 1/2, for 0 < |nu| < 39 sigma with
+ * sum at the bound's last point is proved below p, and for |nu| >= 39
+ * sigma a level so deep in the lower tail that the sums within the bound
+ * are proved below it) the search gives NaN at once.  For nu = 0 and
+ * sigma >= 1/2, for 0 < |nu| < 39 sigma with
  * sigma >= 1/2, and for |nu| >= 39 sigma with sigma >= 1, the quantile
  * comes from a closed form of the sum with a proved bound, walking no
- * grid point (under a microsecond for nu = 0, 3 to 20 us otherwise, at
+ * grid point (under a microsecond for nu = 0, 1 to 5 us otherwise, at
  * any sigma); the result is the walk's, bit for bit.  The closed form for
  * nu = 0 keeps the walks' work bound; for nu != 0 the work bound is a
  * walk's: where a closed form decides, its answer stands however many

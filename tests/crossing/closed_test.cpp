@@ -393,6 +393,22 @@ TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
     }
 }
 
+// Past 2^40 the grid's steps shrink (2^-7 from 2^45): there the tail bound
+// does not hold, and the certificate must not claim a level the walk
+// reaches.  At (2^45 + 1000, 1) with a bound of 4430 points the walk's
+// sums reach 7.63e-5; levels up to them are answered as the exact walk
+// answers them.
+TEST(RiceClosedScaled, NoAnswerOnlyBelowTwoToThe40) {
+    const double nu = 0x1p45 + 1000, sigma = 1;
+    const std::uint64_t L = 4430;
+    for (double p : {7.25e-5, 7.4e-5, 7.6e-5, 7.63e-5, 1e-4}) {
+        rice_path path;
+        EXPECT_TRUE(same_bits(rice_quantile_cascade(p, nu, sigma, L, &path),
+                              rice_quantile_exact(p, nu, sigma, L)))
+            << "p = " << p;
+    }
+}
+
 // The same at the real work bound, against the exact walk (long: one walk
 // of 10^8 points): 1e-300 at (4e7, 1e6), whose sums stay below 1e-305
 // within the bound.

@@ -141,11 +141,13 @@
  *    counts its work bound from the first non-zero term, at d_f, found
  *    here as the walk finds it (the zero prefix, then the walk's own terms,
  *    rice_sum_term); the sums it reaches are those up to the point limit
- *    additions past d_f, at most x_end.  Where x_end <= v - sd, every term
- *    up to x_end is on f's rising side (step 3), so by step 3's sum with
- *    x_end for x_lo, Mills' Phi(-t) <= phi(t)/t, and the sum's rounding
- *    (1 + u)^limit <= 1 + 1.2e-8 (limit <= 2^27), every such sum is at most
- *      1.0205 * 1.002 (1 + TH)(1 + 1.2e-8) phi(t) (1/t + c/sd)
+ *    additions past d_f, at most x_end.  Where x_end <= v - sd and x_end <
+ *    2^40 (so that the grid's steps are at least 0.0098: past 2^45 they
+ *    are 2^-7), every term up to x_end is on f's rising side (step 3), so
+ *    by step 3's sum with x_end for x_lo, Mills' Phi(-t) <= phi(t)/t, and
+ *    the sum's rounding (1 + u)^limit <= 1 + 1.5e-8 (limit <= 2^27), every
+ *    such sum is at most
+ *      1.0205 * 1.002 (1 + TH)(1 + 1.5e-8) phi(t) (1/t + c/sd)
  *        + limit 2^-1074,  t = (v - x_end)/sd,
  *    the factor below NONE_FACTOR = 1.03.  t is formed within 3u of
  *    itself (v - x_end, the square root and the division), t^2/2 <= 750
@@ -593,7 +595,7 @@ bool rice_closed_high_snr_none(double p, const rice_params &pq, std::uint64_t li
     }
     const double x_end = rice_grid_advance(d, RICE_GRID_STEP, limit, nullptr);
     const double v = pq.anu, sd = std::sqrt(pq.s2);
-    if (!(x_end <= v - NONE_T_MIN * sd))
+    if (!(x_end <= v - NONE_T_MIN * sd && x_end < X_MAX))
         return false;
     const double t = (v - x_end) / sd;
     const double log_bound = std::log(NONE_FACTOR / std::sqrt(TWO_PI)) - 0.5 * t * t +
