@@ -10,12 +10,12 @@
  *   walk to x        about 100 x points from where the terms leave 0
  *   nu = 0           one level under a microsecond, whatever sigma:
  *                    about 50 points (CLOSED_RAYLEIGH_LEVEL)
- *   high SNR         16 nodes a panel of 2 sigma from |nu| - 8.5 sigma to
+ *   high SNR         16 nodes a panel of 2 sigma from |nu| - 7.5 sigma to
  *                    the answer, each a scaled density, and one or two
  *                    closed forms for the candidate: about 70 points
  *                    (CLOSED_LEVEL)
  *   between          the same panels of cheap densities from
- *                    max(0, |nu| - 8.5 sigma) to the answer, each node
+ *                    max(0, |nu| - 7.5 sigma) to the answer, each node
  *                    about 1.25 points, plus about 50 for the candidate
  * The closed forms of nu = 0 and of high SNR are tried for every level:
  * their cost is below the walk's wherever the walk is more than a few
@@ -51,11 +51,11 @@ constexpr double WALK_POINTS_PER_SIGMA_RAYLEIGH = 860;
 constexpr double WALK_POINTS_PER_SIGMA_HIGH_SNR = 4660;
 constexpr double WALK_SETTLES_SIGMAS = 8;
 /* The closed form between: each Gauss-Legendre panel of 2 sigma from
- * |nu| - 8.5 sigma costs about this many walk points, and its candidate
+ * |nu| - 7.5 sigma costs about this many walk points, and its candidate
  * about the next. */
 constexpr double MIDDLE_POINTS_PER_PANEL = 20;
 constexpr double MIDDLE_PANEL_SIGMAS = 2;
-constexpr double MIDDLE_FROM_SIGMAS = 8.5;
+constexpr double MIDDLE_FROM_SIGMAS = 7.5;
 constexpr double MIDDLE_SEARCH_POINTS = 50;
 /* Grid steps are at least this below 2^40 (0.01 rounded to an ulp of at
  * most 2^-12), and the scan's probe lies at most this many points past the
@@ -71,7 +71,7 @@ bool always_many(double, const rice_params &) { return true; }
  * guessed roughly, the Rayleigh quantile sigma sqrt(-2 ln(1 - p)), or
  * sqrt(nu^2 + that^2) above the median, and nu - sigma sqrt(-2 ln p) in
  * the lower tail where it is larger (a normal tail, its quantile's size
- * overstated); the panels run from max(0, |nu| - 8.5 sigma) to it. */
+ * overstated); the panels run from max(0, |nu| - 7.5 sigma) to it. */
 bool middle_cheaper_for_one(double p, const rice_params &q) {
     const double v = q.anu, sd = q.sd;
     const double rayleigh = sd * std::sqrt(-2 * std::log1p(-p));

@@ -88,13 +88,13 @@ void check_span(const char *what, std::initializer_list<pair> walks, double from
 
 // High SNR, from |nu| = 39 sigma (the edge) up, across binade edges: the
 // closed form marched to the level S_k, at k, by each rule (the wide one
-// from |nu| - 8.5 sigma).
+// from |nu| - 7.5 sigma).
 TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
     for (bool wide : {true, false})
         check_span(wide ? "high SNR, wide" : "high SNR, narrow",
                    {{39, 1}, {100, -1}, {300, 7}, {1000, 20}, {1024, 10}, {5e4, 3},
                     {0x1p20, 100}},
-                   wide ? 8.5 : 12, 20261225,
+                   wide ? 7.5 : 12, 20261225,
                    [wide](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
                        return rice_closed_high_snr_sum(p, q, k, wide, c);
                    });
@@ -108,7 +108,7 @@ TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
         check_span(wide ? "between, wide" : "between, narrow",
                    {{1e-3, 1}, {2, 0.5}, {10, 1}, {std::nextafter(39.0, 0.0), 1}, {300, 10},
                     {64, -2}, {20, 100}, {1024, 30}},
-                   wide ? 8.5 : 12, 424243,
+                   wide ? 7.5 : 12, 424243,
                    [wide](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
                        return rice_closed_middle_sum(q, k, wide, c);
                    });

@@ -98,6 +98,47 @@ inline rice_closed_sum rice_closed_step(const rice_closed_sum &s, const rice_clo
     return {a, e};
 }
 
+/* The candidate's guesses, never a decision: the points from a grid
+ * point, where the closed form is a and the term t, to where the sum
+ * meets p, the terms taken to grow by e^lam a point (the density's
+ * log-slope times the step); -1e18 where the sum would have to fall
+ * below its value at the first point. */
+inline double rice_closed_points_to(double p, double a, double t, double lam) {
+    const double y = (p - a) / t; /* at the term's rate */
+    const double ly = lam * y;
+    if (!(std::fabs(ly) > 1e-3))
+        return y;
+    if (!(ly > -1))
+        return -1e18;
+    return std::log1p(ly) / lam;
+}
+
+/* Where in a panel of width `width` an integral from its start meets
+ * `want`, the integrand's values at the ends f0 and f1 and its integral
+ * over the panel `whole` given: a quadratic model through them, or, where
+ * the ends differ by more than a factor 4, the exponential through the
+ * ends.  Returns the fraction of the width, in [0, 1]. */
+inline double rice_closed_panel_guess(double want, double f0, double f1, double whole,
+                                      double width) {
+    if (f0 > 0 && f1 > 0 && (f1 > 4 * f0 || f0 > 4 * f1)) {
+        const double lr = std::log(f1 / f0);
+        const double arg = 1 + want * lr / (f0 * width);
+        const double t = arg > 0 ? std::log(arg) / lr : 0.0;
+        return std::fmin(std::fmax(t, 0.0), 1.0);
+    }
+    const double kappa = 6 * (whole / width - 0.5 * (f0 + f1));
+    const double aim = want / width;
+    double t = 0.5;
+    for (int it = 0; it < 6; it++) {
+        const double f = f0 + (f1 - f0) * t + kappa * t * (1 - t);
+        const double integral = f0 * t + 0.5 * (f1 - f0) * t * t + kappa * (0.5 * t * t - t * t * t / 3);
+        if (!(f > 0))
+            break;
+        t = std::fmin(std::fmax(t - (integral - aim) / f, 0.0), 1.0);
+    }
+    return t;
+}
+
 /* Where the candidate search stopped: the index k, the closed form there
  * (`at`) and at k - 1 (`before`), and whether S_(k-1) < p <= S_k is
  * proved, so that the crossing is the k-th point. */

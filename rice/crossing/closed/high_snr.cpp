@@ -66,9 +66,9 @@
  *    x_lo sum to at most (1 + th) (c/0.0098) (1.002 Phi(-12) + c f(x_lo))
  *    < TAIL = 1e-32 (Phi(-12) = 1.78e-33), plus subnormal parts of at
  *    most 2^-1074 a term over fewer than 2^47 points.  The wide rule
- *    starts at x_lo = v - 8.5 sd instead: Phi(-8.5) = 9.48e-18 and c f(x_lo)
- *    <= 1.002 c e^-36.125/sqrt(2 pi) < 8.2e-19 give 1.053e-17 < TAIL_WIDE
- *    = 1.1e-17 (the rest of the proof holds on any part of [v - 12 sd,
+ *    starts at x_lo = v - 7.5 sd instead: Phi(-7.5) = 3.19e-14 and c f(x_lo)
+ *    <= 1.002 c e^-28.125/sqrt(2 pi) < 2.5e-15 give 3.52e-14 < TAIL_WIDE
+ *    = 3.6e-14 (the rest of the proof holds on any part of [v - 12 sd,
  *    x_hi]).
  * 4. The sum's rounding: each addition S_j = fl(S_(j-1) + t_j) errs by
  *    at most u S_j.  Up to the last point at or below x_lo, index lo,
@@ -191,17 +191,17 @@ constexpr double SNR_MIN = RICE_CLOSED_SNR;
 constexpr double S2_MIN = 1, S2_MAX = 0x1p60;
 /* Below this the grid's steps are within 2^-13 of c (an ulp <= 2^-12). */
 constexpr double X_MAX = 0x1p40;
-/* x_lo = v - 12 sd (8.5 sd by the wide rule) and x_hi = v + 12 sd
+/* x_lo = v - 12 sd (7.5 sd by the wide rule) and x_hi = v + 12 sd
  * (steps 3, 5). */
 constexpr double SPAN_SIGMAS = RICE_CLOSED_SPAN_SIGMAS;
-constexpr double WIDE_FROM_SIGMAS = 8.5;
+constexpr double WIDE_FROM_SIGMAS = 7.5;
 /* The term's relative error (step 2): fixed part, and per unit of q. */
 constexpr double TH_FIXED = EXP_ERR * (1 + 1e-10) + 21 * U;
 constexpr double TH_PER_Q = 4.02 * U;
 constexpr double Q_SPAN = 72 * (1 + 1e-12);
 /* The terms below x_lo (step 3), and below the wide rule's. */
 constexpr double TAIL = 1e-32;
-constexpr double TAIL_WIDE = 1.1e-17;
+constexpr double TAIL_WIDE = 3.6e-14;
 /* The Euler-Maclaurin remainders, times w^2 (step 5). */
 constexpr double R_EM = 0.34;
 /* f' at the ends (step 6): f's largest value times sd, the correction
@@ -479,29 +479,17 @@ bool stretch_term(const march &w, std::int64_t j, rice_closed_term *out) {
     return true;
 }
 
-/* Where in the last panel [al, be] of the march the rough closed form
- * meets p: f on the panel modelled as the quadratic through f(al) and
- * f(be) with the panel's integral, its integral solved by Newton's
- * method.  A guess only: the decision compares at grid points. */
+/* Where in the last panel [al, be] of the march the integral part of
+ * the closed form meets p (rice_closed_panel_guess).  A guess only: the
+ * decision compares at grid points. */
 double crossing_guess(const march &w, double p) {
     const int j = w.panels - 1;
     const double al = w.bound[j], width = w.bound[j + 1] - al;
     const stretch &s = *w.st;
     const double c = RICE_GRID_STEP, ch = c / s.h;
-    const double f0 = w.f_end[j], f1 = w.f_end[j + 1];
-    const double kappa = 6 * ((w.cum[j + 1] - w.cum[j]) / width - 0.5 * (f0 + f1));
-    const double target = p - w.base - ch * w.cum[j] - (c * 0.5) * s.fa;
-    double t = 0.5;
-    for (int it = 0; it < 6; it++) {
-        const double f = f0 + (f1 - f0) * t + kappa * t * (1 - t);
-        const double integral =
-            width * (f0 * t + 0.5 * (f1 - f0) * t * t + kappa * (0.5 * t * t - t * t * t / 3));
-        const double slope = ch * width * f + (c * 0.5) * (f1 - f0 + kappa * (1 - 2 * t));
-        if (!(slope > 0))
-            break;
-        t = std::fmin(std::fmax(t - (ch * integral + (c * 0.5) * f - target) / slope, 0.0), 1.0);
-    }
-    return al + width * t;
+    const double want = (p - w.base - (c * 0.5) * s.fa) / ch - w.cum[j];
+    return al + width * rice_closed_panel_guess(want, w.f_end[j], w.f_end[j + 1],
+                                                w.cum[j + 1] - w.cum[j], width);
 }
 
 } // namespace
@@ -547,7 +535,9 @@ rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
         rice_closed_term t;
         if (!stretch_term(w, k, &t) || !(t.t > 0))
             break;
-        const double move = (p - at.a) / t.t; /* points to the crossing, roughly */
+        const double x = stretch_point(s, static_cast<std::uint64_t>(k));
+        const double lam = ((l.q.v - x) / l.q.s2 + 0.5 / x) * s.h; /* f'/f a point */
+        const double move = rice_closed_points_to(p, at.a, t.t, lam);
         if (!(std::fabs(move) > NEAR))
             break;
         const double next = std::fmin(std::fmax(static_cast<double>(k) + std::ceil(move), 0.0),

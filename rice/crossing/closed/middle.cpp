@@ -82,9 +82,9 @@
  *    (I0(y) <= e^y), the grid's steps are at least 0.0098 (below 2^40),
  *    so the sum is at most (x_lo/sd) e^-72 (c/sd)(sd/0.1176 + 1) <=
  *    39 * 5.4e-32 * (0.085 + 0.02) < 2.3e-31 < TAIL = 1e-30 (sd >= 1/2).
- *    The wide rule starts from v - 8.5 sd where that is above 1: the same
- *    steps give 39 e^-36.125 (0.02 + c/(0.0098 * 8.5)) = 1.12e-15 <
- *    TAIL_WIDE = 2e-15.
+ *    The wide rule starts from v - 7.5 sd where that is above 1: the same
+ *    steps give 39 e^-28.125 (0.02 + c/(0.0098 * 7.5)) = 3.72e-12 <
+ *    TAIL_WIDE = 4e-12.
  * 4. The cells.  Point i of a stretch, a + i h, is the midpoint of
  *    [a + (i - 1/2) h, a + (i + 1/2) h]; below 1, j c of [(j - 1/2) c,
  *    (j + 1/2) c].  The midpoint rule's Euler-Maclaurin expansion on a
@@ -222,8 +222,8 @@ constexpr double TH_NODE = 1.9e-10;
 /* The points below v - 12 sd (step 3). */
 constexpr double TAIL = 1e-30;
 /* The wide rule's start, in sigmas below v, and its points below (step 3). */
-constexpr double WIDE_FROM_SIGMAS = 8.5;
-constexpr double TAIL_WIDE = 2e-15;
+constexpr double WIDE_FROM_SIGMAS = 7.5;
+constexpr double TAIL_WIDE = 4e-12;
 /* Subnormal parts of the terms and the node values, over every term and
  * panel: 2^33 2^-930 and 2^40 2^-929, rounded up. */
 constexpr double ABS_TINY = 0x1p-880;
@@ -652,25 +652,22 @@ bool rice_closed_middle_term(const rice_params &pq, std::uint64_t k,
 namespace {
 
 /* Where in the last panel [al, be] of the march the integral meets
- * target: g on the panel modelled as the quadratic through g(al) and
- * g(be) with the panel's integral, its integral solved by Newton's
- * method.  A guess only: the decision compares at grid points. */
+ * target (rice_closed_panel_guess).  A guess only: the decision compares
+ * at grid points. */
 double crossing_guess(const march &w, double target) {
     const params &q = *w.q;
     const int j = w.panels - 1;
     const double al = w.bound[j], width = w.bound[j + 1] - al;
-    const double g0 = g_at(al, q), g1 = g_at(w.bound[j + 1], q);
-    const double kappa = 6 * ((w.cum[j + 1] - w.cum[j]) / width - 0.5 * (g0 + g1));
-    const double want = (target - w.cum[j]) / width;
-    double t = 0.5;
-    for (int it = 0; it < 6; it++) {
-        const double g = g0 + (g1 - g0) * t + kappa * t * (1 - t);
-        const double integral = g0 * t + 0.5 * (g1 - g0) * t * t + kappa * (0.5 * t * t - t * t * t / 3);
-        if (!(g > 0))
-            break;
-        t = std::fmin(std::fmax(t - (integral - want) / g, 0.0), 1.0);
-    }
-    return al + width * t;
+    return al + width * rice_closed_panel_guess(target - w.cum[j], g_at(al, q),
+                                                g_at(w.bound[j + 1], q),
+                                                w.cum[j + 1] - w.cum[j], width);
+}
+
+/* g'/g at x, roughly: 1/x - x/s2 + (v/s2) I1(z)/I0(z), the last ratio
+ * taken as z/(1 + sqrt(1 + z^2)).  For the candidate's guesses only. */
+double log_slope(double x, const params &q) {
+    const double z = q.v * x / q.s2;
+    return 1 / x - x / q.s2 + q.v / q.s2 * (z / (1 + std::sqrt(1 + z * z)));
 }
 
 /* The crossing by one rule. */
@@ -707,7 +704,7 @@ rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
         const segment &s = *segment_of(l, k);
         const double x = segment_point(s, k - s.first);
         const double t = c * g_at(x, l.q);
-        const double move = (p - at.a) / t; /* points to the crossing, roughly */
+        const double move = rice_closed_points_to(p, at.a, t, log_slope(x, l.q) * s.h);
         if (!(std::fabs(move) > NEAR))
             break;
         const double next =
