@@ -4,9 +4,9 @@
 // reported as ratios (time per draw over two normals' time per draw).
 //
 //   field    a level per pixel of a 256x256 smooth phantom-like field
-//            (sigma = 20, nu 0 outside an ellipse and up to about 1150
-//            inside, nearly every pixel distinct), rice_quantiles_each on
-//            one thread
+//            (sigma = 20, nu from about 2.5 to 15 outside an ellipse, a
+//            faint bias, and up to about 1150 inside: every pixel its own
+//            nu), rice_quantiles_each on one thread
 //   single   one level at a time, rice_quantile on uniform p, median over
 //            400 distinct nu per regime (nu/sigma, sigma)
 //   many     1000 uniform levels of one distribution, rice_quantiles
@@ -51,9 +51,9 @@ double two_normals(const std::vector<double> &nu, double sigma) {
     return best / static_cast<double>(nu.size());
 }
 
-/* The smooth field: nu on an nx x ny x nz grid, 0 outside an ellipsoid,
- * inside a smooth bump with a slow bias, so that nearly every voxel's nu
- * is its own. */
+/* The smooth field: nu on an nx x ny x nz grid, a faint slope outside an
+ * ellipsoid, inside a smooth bump with a slow bias, so that every voxel's
+ * nu is its own. */
 std::vector<double> field(int nx, int ny, int nz) {
     std::vector<double> nu;
     nu.reserve(static_cast<std::size_t>(nx) * ny * nz);
@@ -65,7 +65,7 @@ std::vector<double> field(int nx, int ny, int nz) {
                 const double r2 = x * x / 0.8 + y * y / 0.6 + z * z / 0.9;
                 const double v = r2 < 1 ? 1000 * (1 - 0.6 * r2) * (1 + 0.15 * std::sin(3 * x + 2 * y)) +
                                               150 * std::exp(-8 * ((x - 0.2) * (x - 0.2) + y * y))
-                                        : 0.0;
+                                        : 5 * (1.5 + 0.6 * x + 0.3 * y + 0.1 * z);
                 nu.push_back(v);
             }
     return nu;
