@@ -116,15 +116,19 @@ inline double rice_closed_points_to(double p, double a, double t, double lam) {
 /* Where in a panel of width `width` an integral from its start meets
  * `want`, the integrand's values at the ends f0 and f1 and its integral
  * over the panel `whole` given: a quadratic model through them, or, where
- * the ends differ by more than a factor 4, the exponential through the
- * ends.  Returns the fraction of the width, in [0, 1]. */
+ * the ends differ by more than a factor 4 and the exponential through the
+ * ends has the panel's integral within a quarter, that exponential.
+ * Returns the fraction of the width, in [0, 1]. */
 inline double rice_closed_panel_guess(double want, double f0, double f1, double whole,
                                       double width) {
     if (f0 > 0 && f1 > 0 && (f1 > 4 * f0 || f0 > 4 * f1)) {
         const double lr = std::log(f1 / f0);
-        const double arg = 1 + want * lr / (f0 * width);
-        const double t = arg > 0 ? std::log(arg) / lr : 0.0;
-        return std::fmin(std::fmax(t, 0.0), 1.0);
+        const double exp_whole = width * (f1 - f0) / lr;
+        if (std::fabs(exp_whole - whole) <= 0.25 * whole) {
+            const double arg = 1 + want * lr / (f0 * width);
+            const double t = arg > 0 ? std::log(arg) / lr : 0.0;
+            return std::fmin(std::fmax(t, 0.0), 1.0);
+        }
     }
     const double kappa = 6 * (whole / width - 0.5 * (f0 + f1));
     const double aim = want / width;
