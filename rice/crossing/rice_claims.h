@@ -23,10 +23,10 @@
 rice_closed_sum rice_closed_rayleigh_sum(std::uint64_t k, const rice_params &q) noexcept;
 
 /* High SNR: (A_k, E_k) at grid index k, from the closed form marched to
- * the level p by the wide rule or the narrow one, for k in the stretch
+ * the level p by a rule (0 wide, 1 narrow, 2 deep), for k in the stretch
  * where it passes p (and the last point before that stretch); false
  * elsewhere or outside its domain. */
-bool rice_closed_high_snr_sum(double p, const rice_params &q, std::uint64_t k, bool wide,
+bool rice_closed_high_snr_sum(double p, const rice_params &q, std::uint64_t k, int rule,
                               rice_closed_sum *out) noexcept;
 
 /* Between: (A_k, E_k) at grid index k from the first summed point up to

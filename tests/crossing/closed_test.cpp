@@ -104,7 +104,7 @@ const closed_walks CLOSED_WALKS[] = {
     {"high_snr",
      {{39, 1}, {40, 1}, {-60, 1.5}, {100, -1}, {300, 7}, {500, 4}, {1000, 20}, {2000, 50},
       {1e4, 100}, {5e4, 3}, {1024, 10}, {0x1p20, 100}, {0x1p30, 1}},
-     500, 490, 30, 3, 150},
+     500, 490, 300, 3, 150},
     // 0 < |nu| < 39 sigma from sigma = 1/2 (the edge): nu tiny and just
     // below 39 sigma (the edges), nu - 12 sigma at 1 and a hair above (the
     // sum from the first point, or from the first past nu - 12 sigma), the
@@ -355,11 +355,50 @@ TEST(RiceClosedScaled, WorkBound) {
     EXPECT_TRUE(same_bits(rice_quantile_cascade(0.5, 1e6, 1, 3000, &path), want));
 }
 
+// The deep rule at high SNR at its edges: levels on the sums around 1e-6,
+// below which it is tried, and an ulp either side; around the depth where
+// its start is capped (|nu|/sigma of 45 and 70: r (r - t - 1.0625) =
+// 1053); and log-uniform levels down to 1e-300, where its local bound
+// stops deciding and the walk answers.  Every level it decides is the
+// exact walk's.
+rice_crossing high_snr_alone(double p, const rice_params &q, std::uint64_t) {
+    return rice_closed_high_snr(p, q);
+}
+
+TEST(RiceClosedScaled, DeepRuleAtItsEdges) {
+    std::mt19937_64 gen(20261225);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct pair {
+        double nu, sigma;
+    };
+    tally t;
+    for (const pair q : {pair{100, 1}, pair{45, 1}, pair{2800, 40}, pair{1e4, 100}}) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const double r = q.nu / q.sigma;
+        const double t_cap = r - 1.0625 - 1053 / r;
+        for (std::size_t k = 1; k < e.sums.size(); k++) {
+            const double depth = (q.nu - e.points[k]) / q.sigma;
+            const bool near_1e6 = e.sums[k - 1] < 1e-6 && e.sums[k + 1 < e.sums.size() ? k + 1 : k] >= 1e-6;
+            const bool near_cap = std::fabs(depth - (t_cap - 1)) < 0.02;
+            if (near_1e6 || near_cap)
+                check_levels_near(e, k, q.nu, q.sigma, &t, high_snr_alone);
+        }
+        for (double p : {1e-6, std::nextafter(1e-6, 0.0), std::nextafter(1e-6, 1.0)})
+            check_level(e, p, q.nu, q.sigma, &t, high_snr_alone);
+        for (int i = 0; i < 200; i++)
+            check_level(e, std::pow(10.0, -300 * unit(gen)), q.nu, q.sigma, &t, high_snr_alone);
+    }
+    std::printf("deep rule's edges: %ld decided, %ld undecided\n", t.decided, t.undecided);
+    EXPECT_GT(t.decided, 100); // the test is not vacuous
+}
+
 // Deep in the lower tail at high SNR, no sum within the work bound reaches
 // p: NaN at once.  With a work bound of L points, the plain loop's sum at
 // its last point S_L: levels on it, an ulp and 1e-9 either side give the
-// plain every-point walk's bits; the certificate never claims a level at
-// or below S_L, and claims those from 2 S_L up (from 2^-1040, where the
+// plain every-point walk's bits (or, where the closed form decides them,
+// the unbounded walk's: a closed form's answer stands past the bound); the
+// certificate never claims a level at or below S_L, and claims those from
+// 2 S_L up (from 2^-1040, where the
 // subnormal parts of the terms stay below 1 % of p).  At (4e4, 1000) the
 // first non-zero terms are subnormal, where the series hands over to the
 // scaled form.
@@ -381,9 +420,13 @@ TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
         const rice_params pq = rice_params_of(q.nu, q.sigma);
         for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 - 1e-9),
                          s * (1 + 1e-9), 2 * s, 1e10 * s}) {
+            // A level the closed form decides stands past the bound (its
+            // deep rule); the others are the bounded plain loop's.
+            const bool closed = rice_closed_high_snr(p, pq).kind == RICE_CROSSING_DECIDED;
             rice_path path;
             EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, L, &path),
-                                  rice_quantile_every_point(p, q.nu, q.sigma, L)))
+                                  closed ? rice_quantile_exact(p, q.nu, q.sigma)
+                                         : rice_quantile_every_point(p, q.nu, q.sigma, L)))
                 << "p = " << p << " nu = " << q.nu;
             if (p <= s)
                 EXPECT_FALSE(rice_closed_high_snr_none(p, pq, L)) << "p = " << p;

@@ -59,11 +59,11 @@ TEST(ClosedFormClaim, RayleighSumWithinItsBound) {
 }
 
 // The claim of a closed form that models the span from |nu| - from
-// sigma to |nu| + 12 sigma, at sampled points of it of each walk:
-// sum_at(level S_k, pair, k, &sum).
+// sigma to |nu| + 12 sigma, at sampled points of it of each walk whose
+// sums lie below level_max: sum_at(level S_k, pair, k, &sum).
 template <class SumAt>
 void check_span(const char *what, std::initializer_list<pair> walks, double from,
-                std::uint64_t seed, SumAt sum_at) {
+                std::uint64_t seed, SumAt sum_at, double level_max = 1) {
     std::mt19937_64 gen(seed);
     claim_tally t;
     long asked = 0;
@@ -73,7 +73,8 @@ void check_span(const char *what, std::initializer_list<pair> walks, double from
         const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
         for (std::size_t i : walk_sample(e, e.first_nonzero, 20, 400, gen)) {
             const double s = e.sums[i];
-            if (!(s > 0 && s < 1 && e.points[i] >= v - from * sd && e.points[i] <= v + 12 * sd))
+            if (!(s > 0 && s < level_max && e.points[i] >= v - from * sd &&
+                  e.points[i] <= v + 12 * sd))
                 continue;
             asked++;
             rice_closed_sum c;
@@ -90,14 +91,27 @@ void check_span(const char *what, std::initializer_list<pair> walks, double from
 // closed form marched to the level S_k, at k, by each rule (the wide one
 // from |nu| - 7.5 sigma).
 TEST(ClosedFormClaim, HighSnrSumWithinItsBound) {
-    for (bool wide : {true, false})
-        check_span(wide ? "high SNR, wide" : "high SNR, narrow",
+    for (int rule = 0; rule < 2; rule++)
+        check_span(rule == 0 ? "high SNR, wide" : "high SNR, narrow",
                    {{39, 1}, {100, -1}, {300, 7}, {1000, 20}, {1024, 10}, {5e4, 3},
                     {0x1p20, 100}},
-                   wide ? 7.5 : 12, 20261225,
-                   [wide](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
-                       return rice_closed_high_snr_sum(p, q, k, wide, c);
+                   rule == 0 ? 7.5 : 12, 20261225,
+                   [rule](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
+                       return rice_closed_high_snr_sum(p, q, k, rule, c);
                    });
+}
+
+// The deep rule at high SNR: levels below 1e-6 down to where the terms
+// leave 0 (subnormal sums among them), where the pair leaves it room to
+// start there (|nu|/sigma from 70 up; the binade edges of 2^10 and 2^20).
+TEST(ClosedFormClaim, HighSnrDeepSumWithinItsBound) {
+    check_span("high SNR, deep",
+               {{100, -1}, {1024, 10}, {5e4, 3}, {0x1p20, 100}, {4000, 40}, {7000, 100}},
+               38.7, 20261226,
+               [](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
+                   return rice_closed_high_snr_sum(p, q, k, 2, c);
+               },
+               1e-6);
 }
 
 // Between: tiny nu and nu just below 39 sigma (the edges), sigma = 1/2

@@ -27,6 +27,16 @@ constexpr double RICE_CLOSED_REL_MARGIN = 1 + 0x1p-20;
 constexpr double RICE_CLOSED_ROUNDING = 1 + 0x1p-40;
 constexpr double RICE_CLOSED_COMPARE = 0x1p-50;
 
+/* The same margin relative to the sum, for sums that may be tiny: fl(A -+
+ * E') lies beyond A -+ E for E' = E + 2^-51 (|A| + E), as fl(A -+ E')
+ * errs by at most u |A -+ E'| <= u (|A| + E') (exactly 0 where the result
+ * is subnormal), and E' formed in doubles stays above E + u (|A| + E')
+ * (its three roundings take less than 3u of the 4u). */
+constexpr double RICE_CLOSED_COMPARE_REL = 0x1p-51;
+inline double rice_closed_compare(double a, double e) {
+    return e + RICE_CLOSED_COMPARE_REL * (std::fabs(a) + e);
+}
+
 /* The closed forms' domains: |nu| = 39 sigma parts the one at high SNR
  * (from it on: every non-zero term is rice_pdf's scaled form) from the one
  * between (below it); the span they model, |nu| -+ 12 sigma; and where

@@ -129,14 +129,16 @@
  *    2.5u hw, below 2u x_hi + 3u sd for hw <= 1.0001 sd); so is the rest.
  * 8. Assembly: A = sum over stretches of fl(c/h) I + (c/2)(f(a) + f(e)) +
  *    the f' term, I the panels' sum: each stretch's value errs by
- *    (TH + 25u + panels u) of itself besides the above; with
- *    Z = A + ABS >= T_k (ABS the absolute parts) and S_k <= (1 + TH)
- *    T_k/(1 - r1),
+ *    (TH + 25u + panels u) of itself besides the above; with REL the
+ *    relative parts below (at most 2^-20), T_k <= |A| + ABS + REL T_k
+ *    (ABS the absolute parts) and S_k <= (1 + TH) T_k/(1 - r1), so
+ *    Z = (|A| + ABS)(1 + 6 REL) >= max(T_k, S_k),
  *      |S_k - A| <= (r1 + 2 TH + (30 + panels) u)(1 + 2^-20) Z + ABS = E
  *    (the margin 1 + 2^-20 covering 1/((1 - r1)(1 - rel)), as r1 <=
  *    2^-21 and the rest is below 1e-12),
  *    formed with positive terms and raised by (1 + 2^-40), and compared
- *    with p with 2^-50 more, as in closed/rayleigh.cpp.
+ *    with p with the margin rice_closed_compare (closed/closed.h), relative
+ *    to A, so that it holds for the tiny sums of the deep rule (step 11).
  * 10. No answer within the work bound (rice_closed_high_snr_none).  A walk
  *    counts its work bound from the first non-zero term, at d_f, found
  *    here as the walk finds it (the zero prefix, then the walk's own terms,
@@ -156,6 +158,37 @@
  *    main part is below 0.99 p, and for p >= 2^-1040 the subnormal parts,
  *    below 2^-1047, below 0.01 p: no sum within the work bound reaches p,
  *    and every walk answers NaN.
+ * 11. The deep rule, for a level below what the other two decide: the
+ *    narrow rule's panels from x_lo = v - t_s sd, t_s = sqrt(t_g^2 + 100),
+ *    t_g = sqrt(-2 ln(p sqrt(2 pi))) the level's depth roughly (so the
+ *    terms below x_lo, by step 10's bound at x_lo, TAIL_DEEP(t_s) =
+ *    1.03 phi(t_s)(1/t_s + c/sd) (1 + 2^-30) + 2^-1027, are near e^-50
+ *    of p), where r = v/sd has r (r - t_s - 1.0625) >= 1053 and x_lo >= 1
+ *    (t_s is lowered to meet them, and the rule stands aside below t_g +
+ *    1).  Then every point and every complex w that the bounds of steps 5
+ *    to 7 look at has Re(v w/s2) >= 1053, so B's bound and w P'/P hold as
+ *    at high SNR, and the terms' q is at most Q_DEEP = t_s^2/2 (1 +
+ *    1e-12) (TH of step 2 with that q).  What changes is local: at a grid
+ *    point x = v - tau sd, tau >= 1, every region those steps bound |f|
+ *    over (panels and their ellipses up to x, Cauchy circles of radius sd
+ *    about points up to x) lies at Re w <= x + sd, where |e^(-(w -
+ *    v)^2/(2 s2))| <= e^(Im w^2/(2 s2)) e^(-(tau - 1)^2/2): the factor
+ *    LAMBDA = e^(-(tau - 1)^2/2) on what those steps dropped as at most 1,
+ *    and so on each absolute part of steps 5 to 7 (the remainder's
+ *    integral of e^(-((v - x') - sd)^2/(2 s2)) up to x is at most sd
+ *    LAMBDA for tau >= 2, below the (2 + sqrt(2 pi)) sd there).  Their
+ *    constants took |w|/sqrt(v Re w) with Re w >= v - 12.5625 sd (13 sd
+ *    for the circles); down to v - (t_s + 1.0625) sd the denominator's
+ *    root falls to sqrt(1 - (t_s + 1.0625)/r), so they are raised by K =
+ *    0.8234/sqrt(1 - (t_s + 1.0625)/r) where that exceeds 1 (0.8234 >
+ *    sqrt(1 - 12.5625/39) > sqrt(1 - 13/39)); the nodes' shifts, summed
+ *    over the span, by (t_s + 12)/24 for its length; the f' terms take
+ *    |x - v| <= t_s sd.  Terms and nodes whose exp is subnormal carry an
+ *    absolute error instead of TH: exp within 2^-1075 there, h <= 0.41,
+ *    the products' roundings 2^-1075 each: at most 2^-1073 a term, and
+ *    2 sd 1.0124 2^-1074 a panel, so SUB_DEEP = (n_span + 4 (panels + 2)
+ *    max(1, sd) + 64) 2^-1072 with room for the bound's own underflows.
+ *    LAMBDA is formed with a margin of 2^-30 for exp and its argument.
  * 9. Neighbours.  Within the stretch where p is passed, the closed form
  *    at k +- 1 is the one at k stepped by the exact term t_k or t_(k+1)
  *    (rice_closed_step, closed/closed.h): the term is the walk's own,
@@ -235,8 +268,22 @@ constexpr double NONE_T_MIN = 1;
 constexpr std::uint64_t NONE_LIMIT_MAX = std::uint64_t{1} << 27;
 constexpr int NONE_FIRST_SCAN = 4096;
 
+/* The deep rule (step 11): below this level only; the start's margin in
+ * squared sigmas; the least depth gained over the level's; r (r - t_s -
+ * 1.0625) at least this; its start at least 1; K's constant; and its
+ * subnormal parts' unit. */
+constexpr double DEEP_P_MAX = 1e-6;
+constexpr double DEEP_MARGIN_SQ = 100;
+constexpr double DEEP_GAIN_MIN = 1;
+constexpr double DEEP_Z_MIN = 1053;
+constexpr double DEEP_REACH = 1.0625;
+constexpr double DEEP_X_MIN = 1;
+constexpr double DEEP_K = 0.8234;
+constexpr double DEEP_SUB_UNIT = 0x1p-1072;
+constexpr double DEEP_MARGIN = 1 + 0x1p-30;
+
 /* Stretches and panels a call may hold. */
-constexpr int MAX_STRETCHES = 4;
+constexpr int MAX_STRETCHES = 8;
 constexpr int MAX_PANELS = 40;
 /* Newton steps on the candidate, each a closed form; a step of at most
  * NEAR points is left to the search, whose moves step by the exact terms,
@@ -249,6 +296,8 @@ struct params {
     double nu, sigma, v, s2, sd, x_lo, x_hi;
     double width, gl_panel, tail; /* the rule: panels' widest, each one's
                                      bound, and the terms below x_lo */
+    bool deep;                    /* the deep rule (step 11), with: */
+    double lo_sigmas, k_deep, q_max; /* t_s (or 12), K, and Q_DEEP */
 };
 
 /* The first terms of S, a_k = ((2k - 1)!!)^2/k!, exact in doubles (step 2). */
@@ -351,7 +400,7 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     const double a = w.base + value;
 
     const double qx = 0.5 * ((x - q.v) / q.sd) * ((x - q.v) / q.sd);
-    const double th = TH_FIXED + TH_PER_Q * std::fmax(Q_SPAN, qx); /* step 2: TH */
+    const double th = TH_FIXED + TH_PER_Q * std::fmax(q.q_max, qx); /* step 2: TH */
     const double n1 = static_cast<double>(index - w.lo_index);
     const double r1 = n1 * U / (1 - U); /* step 4 */
     if (!(r1 <= R1_MAX))
@@ -359,18 +408,30 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     const int panels = w.panels_before + j + 1;
     const double w2 = (c * c / q.s2) * (c * c / q.s2);
     const double d_end = (c * st.h / 12) * /* step 6: the f' terms' error */
-                         (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo + SPAN_SIGMAS / q.sd) +
+                         (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo + q.lo_sigmas / q.sd) +
                                              DLOG_REST / q.x_lo) +
                           th * FPRIME_MAX_S2 / q.s2);
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
      * both ends' f' terms (step 6), and the stretches before. */
-    const double abs_part = q.tail * (1 + TAIL_ROUNDING) + R_EM * w2 + q.gl_panel * panels +
-                            NODE_SHIFT * U * (2 * q.v / q.sd + 27) + 2 * d_end + w.base_abs;
+    double local = R_EM * w2 + q.gl_panel * panels + NODE_SHIFT * U * (2 * q.v / q.sd + 27) +
+                   2 * d_end;
+    double sub = 0;
+    if (q.deep) { /* step 11: the local factor, K, the span's length, the subnormals */
+        const double tau = (q.v - x) / q.sd;
+        const double lambda = tau > 1 ? std::exp(-0.5 * (tau - 1) * (tau - 1)) * DEEP_MARGIN : 1.0;
+        local = (R_EM * w2 + q.gl_panel * panels +
+                 NODE_SHIFT * U * (2 * q.v / q.sd + 27) * ((q.lo_sigmas + SPAN_SIGMAS) / 24) +
+                 2 * d_end) *
+                q.k_deep * lambda;
+        sub = (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT;
+    }
+    const double abs_part = q.tail * (1 + TAIL_ROUNDING) + local + sub + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
-    const double z = a + abs_part + rel;
+    const double z = (std::fabs(a) + abs_part) * (1 + 6 * rel);
     out->a = a;
-    out->e = (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE;
+    out->e = rice_closed_compare(a, (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) *
+                                        RICE_CLOSED_ROUNDING);
     return true;
 }
 
@@ -394,14 +455,42 @@ struct located {
 
 enum march_outcome { MARCH_CROSSED, MARCH_UNDECIDED, MARCH_OUTSIDE };
 
-/* Sets up the pair for the wide rule or the narrow one (false: outside). */
-bool locate_setup(located &l, const rice_params &pq, bool wide) {
+/* The rules, tried in this order. */
+enum rule_kind { RULE_WIDE, RULE_NARROW, RULE_DEEP };
+
+/* Sets up the pair for a rule, the deep one for the level p (false:
+ * outside). */
+bool locate_setup(located &l, const rice_params &pq, rule_kind rule, double p) {
     const double s2 = pq.s2;
     const double v = pq.anu;
     const double sd = std::sqrt(s2);
+    const bool wide = rule == RULE_WIDE;
     l.q = {pq.nu, pq.sigma, v, s2, sd, v - (wide ? WIDE_FROM_SIGMAS : SPAN_SIGMAS) * sd,
            v + SPAN_SIGMAS * sd, wide ? WIDE_SIGMAS * sd : sd,
-           wide ? GL_PANEL_WIDE : GL_PANEL_NARROW, wide ? TAIL_WIDE : TAIL};
+           wide ? GL_PANEL_WIDE : GL_PANEL_NARROW, wide ? TAIL_WIDE : TAIL,
+           false, SPAN_SIGMAS, 1.0, Q_SPAN};
+    if (rule == RULE_DEEP) { /* step 11 */
+        if (!(p > 0 && p < DEEP_P_MAX))
+            return false;
+        const double r = v / sd;
+        const double t_g = std::sqrt(-2 * std::log(p * std::sqrt(TWO_PI)));
+        /* r (r - t - DEEP_REACH) >= DEEP_Z_MIN and v - t sd >= DEEP_X_MIN */
+        const double t_cap = std::fmin(r - DEEP_REACH - DEEP_Z_MIN / r, (v - DEEP_X_MIN) / sd);
+        const double t_s = std::fmin(std::sqrt(t_g * t_g + DEEP_MARGIN_SQ), t_cap);
+        if (!(t_s >= t_g + DEEP_GAIN_MIN))
+            return false;
+        const double c = RICE_GRID_STEP;
+        const double tail = NONE_FACTOR / std::sqrt(TWO_PI) * std::exp(-0.5 * t_s * t_s) *
+                                (1 / t_s + c / sd) * DEEP_MARGIN +
+                            0x1p-1027;
+        const double k = DEEP_K / std::sqrt(1 - (t_s + DEEP_REACH) / r);
+        l.q.x_lo = v - t_s * sd;
+        l.q.tail = tail;
+        l.q.deep = true;
+        l.q.lo_sigmas = t_s;
+        l.q.k_deep = std::fmax(1.0, k) * DEEP_MARGIN;
+        l.q.q_max = 0.5 * t_s * t_s * (1 + 1e-12);
+    }
     if (!(l.q.x_hi < X_MAX))
         return false;
     if (!stretches_of(l.q, l.st, &l.count))
@@ -463,7 +552,7 @@ double stretch_point(const stretch &s, std::uint64_t i) {
  * carries from the stretches before it. */
 bool stretch_sum(const march &w, std::int64_t j, rice_closed_sum *out) {
     if (j < 0) {
-        *out = {w.base, w.base_abs * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
+        *out = {w.base, rice_closed_compare(w.base, w.base_abs * RICE_CLOSED_ROUNDING)};
         return true;
     }
     const std::uint64_t i = static_cast<std::uint64_t>(j);
@@ -494,10 +583,12 @@ double crossing_guess(const march &w, double p) {
 
 } // namespace
 
-bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k, bool wide,
+bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k, int rule,
                               rice_closed_sum *out) noexcept {
     located l;
-    if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq) || !locate_setup(l, pq, wide) ||
+    if (!(p > 0 && p < 1) || !(rule >= RULE_WIDE && rule <= RULE_DEEP) ||
+        !rice_closed_high_snr_domain(pq) ||
+        !locate_setup(l, pq, static_cast<rule_kind>(rule), p) ||
         march_to(l, p) != MARCH_CROSSED)
         return false;
     const stretch &s = *l.w.st;
@@ -510,9 +601,9 @@ bool rice_closed_high_snr_sum(double p, const rice_params &pq, std::uint64_t k, 
 namespace {
 
 /* The crossing by one rule. */
-rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
+rice_crossing crossing_by(double p, const rice_params &pq, rule_kind rule) {
     located l;
-    if (!locate_setup(l, pq, wide))
+    if (!locate_setup(l, pq, rule, p))
         return RICE_CROSSING_IS_OUTSIDE;
     if (march_to(l, p) != MARCH_CROSSED)
         return RICE_CROSSING_IS_UNDECIDED;
@@ -562,10 +653,14 @@ rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
 rice_crossing rice_closed_high_snr(double p, const rice_params &pq) noexcept {
     if (!(p > 0 && p < 1) || !rice_closed_high_snr_domain(pq))
         return RICE_CROSSING_IS_OUTSIDE;
-    const rice_crossing c = crossing_by(p, pq, true);
+    const rice_crossing c = crossing_by(p, pq, RULE_WIDE);
     if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
         return c;
-    return crossing_by(p, pq, false);
+    const rice_crossing n = crossing_by(p, pq, RULE_NARROW);
+    if (n.kind != RICE_CROSSING_UNDECIDED || !(p < DEEP_P_MAX))
+        return n;
+    const rice_crossing d = crossing_by(p, pq, RULE_DEEP);
+    return d.kind == RICE_CROSSING_DECIDED ? d : n;
 }
 
 bool rice_closed_high_snr_none(double p, const rice_params &pq, std::uint64_t limit) noexcept {
