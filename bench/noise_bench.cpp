@@ -14,6 +14,7 @@
 //            core, against two normals on one thread
 //
 //   noise_bench [field|single|many|volume]...   (default: all)
+#include "parts.h"
 #include "rice.h"
 #include "search/rice_each.h"
 #include "host/rice_cpus.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -158,17 +158,7 @@ void bench_volume() {
 } // namespace
 
 int main(int argc, char **argv) {
-    const struct {
-        const char *name;
-        void (*run)();
-    } parts[] = {{"field", bench_field}, {"single", bench_single}, {"many", bench_many},
-                 {"volume", bench_volume}};
-    for (const auto &part : parts) {
-        bool chosen = argc == 1;
-        for (int i = 1; i < argc; i++)
-            chosen = chosen || std::strcmp(argv[i], part.name) == 0;
-        if (chosen)
-            part.run();
-    }
-    return 0;
+    const bench_part parts[] = {{"field", bench_field}, {"single", bench_single}, {"many", bench_many},
+                                {"volume", bench_volume}};
+    return run_parts(argc, argv, parts);
 }

@@ -12,6 +12,7 @@
 //   corners  the slow corners, each timed once
 //
 //   tails_bench [table|corners]...   (default: both)
+#include "parts.h"
 #include "rice.h"
 #include "grid/rice_sum.h"
 
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -108,16 +108,6 @@ void corners() {
 } // namespace
 
 int main(int argc, char **argv) {
-    const struct {
-        const char *name;
-        void (*run)();
-    } parts[] = {{"table", table}, {"corners", corners}};
-    for (const auto &part : parts) {
-        bool chosen = argc == 1;
-        for (int i = 1; i < argc; i++)
-            chosen = chosen || std::strcmp(argv[i], part.name) == 0;
-        if (chosen)
-            part.run();
-    }
-    return 0;
+    const bench_part parts[] = {{"table", table}, {"corners", corners}};
+    return run_parts(argc, argv, parts);
 }
