@@ -96,9 +96,9 @@ struct rice_closed_term {
  *   |S_(j+1) - (A_j + t)| <= E_j + e + u (1 + u)(A_j + E_j + t + e);
  * the new A = fl(A_j -+ t) adds u |A|.  Both are covered by
  *   E' = (E_j + e + 2u (A_j + E_j + t + e + |A|)) (1 + 2^-40),
- * the last factor for E''s own seven roundings.  E_j carries the
- * comparison's margin 2^-50 (RICE_CLOSED_COMPARE) already, and E' keeps
- * it, as E' >= E_j. */
+ * the last factor for E''s own seven roundings.  The comparison's margin
+ * for A (rice_closed_compare's u (|A| + E'), or 2^-50 where that is no
+ * smaller) is inside the part 2u (... + |A|) and E_j's own. */
 inline rice_closed_sum rice_closed_step(const rice_closed_sum &s, const rice_closed_term &t,
                                         bool up) {
     const double a = up ? s.a + t.t : s.a - t.t;

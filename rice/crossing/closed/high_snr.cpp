@@ -183,7 +183,7 @@
  *    0.8234/sqrt(1 - (t_s + 1.0625)/r) where that exceeds 1 (0.8234 >
  *    sqrt(1 - 12.5625/39) > sqrt(1 - 13/39)); the nodes' shifts, summed
  *    over the span, by (t_s + 12)/24 for its length; the f' terms take
- *    |x - v| <= t_s sd.  Terms and nodes whose exp is subnormal carry an
+ *    |x - v| <= max(12, t_s) sd.  Terms and nodes whose exp is subnormal carry an
  *    absolute error instead of TH: exp within 2^-1075 there, h <= 0.41,
  *    the products' roundings 2^-1075 each: at most 2^-1073 a term, and
  *    2 sd 1.0124 2^-1074 a panel, so SUB_DEEP = (n_span + 4 (panels + 2)
@@ -284,7 +284,7 @@ constexpr double DEEP_MARGIN = 1 + 0x1p-30;
 
 /* Stretches and panels a call may hold. */
 constexpr int MAX_STRETCHES = 8;
-constexpr int MAX_PANELS = 40;
+constexpr int MAX_PANELS = 64;
 /* Newton steps on the candidate, each a closed form; a step of at most
  * NEAR points is left to the search, whose moves step by the exact terms,
  * at most SEARCH_STEPS of them. */
@@ -346,7 +346,7 @@ bool stretches_of(const params &q, stretch *s, int *count) {
     while (a <= q.x_hi) {
         if (k == MAX_STRETCHES)
             return false;
-        const rice_grid_binade bn = rice_grid_binade_at(a, RICE_GRID_STEP); /* a >= 27 */
+        const rice_grid_binade bn = rice_grid_binade_at(a, RICE_GRID_STEP); /* a >= 1 */
         if (bn.count == 0)
             return false;
         const double ulp = bn.ulp;
@@ -408,7 +408,8 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     const int panels = w.panels_before + j + 1;
     const double w2 = (c * c / q.s2) * (c * c / q.s2);
     const double d_end = (c * st.h / 12) * /* step 6: the f' terms' error */
-                         (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo + q.lo_sigmas / q.sd) +
+                         (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo +
+                                                      std::fmax(SPAN_SIGMAS, q.lo_sigmas) / q.sd) +
                                              DLOG_REST / q.x_lo) +
                           th * FPRIME_MAX_S2 / q.s2);
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
@@ -495,7 +496,9 @@ bool locate_setup(located &l, const rice_params &pq, rule_kind rule, double p) {
         return false;
     if (!stretches_of(l.q, l.st, &l.count))
         return false;
-    l.w = {&l.q, nullptr, 0.0, l.q.tail, 0.0, 0, {}, {}, {}, 0, l.st[0].first - 1};
+    /* the sum below x_lo, with its rounding (step 4) */
+    l.w = {&l.q, nullptr, 0.0, l.q.tail * (1 + TAIL_ROUNDING), 0.0, 0, {}, {}, {}, 0,
+           l.st[0].first - 1};
     return true;
 }
 
