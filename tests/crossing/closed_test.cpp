@@ -461,6 +461,17 @@ TEST(RiceClosedScaled, NoAnswerWithinTheRealWorkBound) {
     EXPECT_TRUE(std::isnan(rice_quantile_exact(1e-300, 4e7, 1e6)));
 }
 
+// The deep rule decides only within the walks' work bound: at (4.808e-9,
+// 1.18e7, 35117) it could tell the crossing apart 1.1e8 points past where
+// the terms leave 0, but the walk gives NaN there, and so does the search
+// (long: one walk of 10^8 points).
+TEST(RiceClosedScaled, DeepRuleKeepsTheWorkBound) {
+    const rice_params q = rice_params_of(1.18e7, 35117);
+    EXPECT_NE(rice_closed_high_snr(4.808e-9, q).kind, RICE_CROSSING_DECIDED);
+    EXPECT_TRUE(std::isnan(rice_quantile(4.808e-9, 1.18e7, 35117)));
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(4.808e-9, 1.18e7, 35117)));
+}
+
 // ---- the closed form between nu = 0 and high SNR ---------------------------
 
 // The plain rectangle-rule loop over rice_pdf at every grid point, up to

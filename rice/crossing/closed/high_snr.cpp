@@ -189,6 +189,10 @@
  *    2 sd 1.0124 2^-1074 a panel, so SUB_DEEP = (n_span + 4 (panels + 2)
  *    max(1, sd) + 64) 2^-1072 with room for the bound's own underflows.
  *    LAMBDA is formed with a margin of 2^-30 for exp and its argument.
+ *    A deep decision stands only where the walk reaches the scan's probe
+ *    past it within RICE_WALK_MAX points counted from the last point at
+ *    or below v - 38.7 sd (step 1: every term there is 0), so that this
+ *    rule answers no level the walks leave NaN.
  * 9. Neighbours.  Within the stretch where p is passed, the closed form
  *    at k +- 1 is the one at k stepped by the exact term t_k or t_(k+1)
  *    (rice_closed_step, closed/closed.h): the term is the walk's own,
@@ -648,6 +652,17 @@ rice_crossing crossing_by(double p, const rice_params &pq, rule_kind rule) {
         return RICE_CROSSING_IS_UNDECIDED;
     const double d = stretch_point(s, static_cast<std::uint64_t>(f.k));
     const double hi = rice_scan_probe_after(d);
+    if (rule == RULE_DEEP) { /* within the walks' work bound only (step 11) */
+        const double zero_to = l.q.v - RICE_CLOSED_ZERO_SIGMAS * l.q.sd;
+        std::uint64_t zero_steps = 0, zero_index = 0;
+        if (zero_to >= RICE_GRID_FIRST) {
+            rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
+            zero_index = zero_steps + 1;
+        }
+        const std::uint64_t k = s.first + static_cast<std::uint64_t>(f.k);
+        if (rice_scan_points_to_probe(d, hi, k - zero_index) > RICE_WALK_MAX)
+            return RICE_CROSSING_IS_UNDECIDED;
+    }
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }
 
