@@ -115,7 +115,7 @@ const closed_walks CLOSED_WALKS[] = {
       {std::nextafter(19.5, 0.0), -0.5}, {0.7, 0.75}, {13, 1}, {0x1.a000000000001p3, 1},
       {std::nextafter(39.0, 0.0), 1}, {300, 10}, {64, -2}, {1024, 30}, {20, 100}, {3000, 100},
       {std::nextafter(3900.0, 0.0), 100}},
-     500, 497, 20, 4, 150},
+     500, 497, 300, 4, 150},
 };
 
 // The entries around where the wide rule of the closed forms at high SNR

@@ -165,16 +165,17 @@
  *    term fl(fl(c h)/24 q) adds 3.01u of itself.  y itself is formed
  *    within u y of the cell's end: the integral moves by u y M3 and g' by
  *    u y 2 M3/s2.
- * 8. Assembly: with Z = A + ABS + REL >= T_k (the integral is below 1,
- *    so REL times it is below REL) and S_k <= (1 + TH_TERM) T_k/(1 - r1)
- *    + tau,
+ * 8. Assembly: with REL the relative parts below (at most 0.013, DELTA
+ *    included), T_k <= |A| + ABS + REL T_k and S_k <= (1 + TH_TERM)
+ *    T_k/(1 - r1) + tau, so Z = (|A| + ABS)(1 + 6 REL) >= max(T_k, S_k),
  *      |S_k - A| <= (r1 + TH_TERM + TH_NODE + DELTA + (30 + panels) u)
  *                   (1 + 2^-20) Z + ABS = E,
  *    ABS holding the tail, tau and the nodes' D, the drift, the EM
  *    remainders, the edges, the panels' bounds and node shifts, the two
  *    derivative terms' errors and the ends' shifts; formed from positive
- *    terms, raised by (1 + 2^-40) and compared with p with 2^-50 more, as
- *    in closed/closed.h.
+ *    terms, raised by (1 + 2^-40) and compared with p with the margin
+ *    rice_closed_compare (closed/closed.h), relative to A, so that tiny
+ *    sums in the lower tail can be decided.
  * 9. Neighbours.  On a stretch above 1, where the grid points are exact,
  *    the closed form at k +- 1 is the one at k stepped by a term
  *    (rice_closed_step, closed/closed.h): t_k = c g(d)(1 + th) + tau
@@ -468,10 +469,10 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     /* TH_TERM (step 1), TH_NODE (step 6), DELTA (step 4), the assembly's
      * roundings (step 8). */
     const double rel = r1 + TH_TERM + TH_NODE + s.delta + (ASSEMBLY_U + j + 1) * U;
-    const double z = a + abs_part + rel;
+    const double z = (std::fabs(a) + abs_part) * (1 + 6 * rel);
     out->a = a;
-    out->e = (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) * RICE_CLOSED_ROUNDING +
-             RICE_CLOSED_COMPARE;
+    out->e = rice_closed_compare(a, (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) *
+                                        RICE_CLOSED_ROUNDING);
     return true;
 }
 
@@ -610,7 +611,8 @@ const segment *segment_of(const located &l, std::uint64_t k) {
  * the first summed point, is 0 or the tail's. */
 bool sum_at_index(located &l, std::uint64_t k, rice_closed_sum *out) {
     if (k + 1 == l.seg[0].first) {
-        *out = {0.0, (l.w.tail + ABS_TINY) * RICE_CLOSED_ROUNDING + RICE_CLOSED_COMPARE};
+        *out = {0.0, rice_closed_compare(0.0, (l.w.tail + ABS_TINY) * (1 + TAIL_ROUNDING) *
+                                                  RICE_CLOSED_ROUNDING)};
         return true;
     }
     const segment *s = segment_of(l, k);
