@@ -123,6 +123,38 @@ inline double rice_closed_points_to(double p, double a, double t, double lam) {
     return std::log1p(ly) / lam;
 }
 
+/* Newton's method on the closed form in grid indices, for the candidate
+ * of the closed forms with an integral: from *k, with *at its closed form,
+ * each step moves rice_closed_points_to points, the term near *k and the
+ * density's log-slope a point from rate(*k, &t, &lam) (false: stop), kept
+ * in [k_min, k_max], until a step is at most RICE_CLOSED_NEAR points or
+ * after RICE_CLOSED_NEWTON_STEPS steps; a shorter distance is left to the
+ * search (rice_closed_search_from), whose moves step by the terms, at most
+ * RICE_CLOSED_STEPPED_SEARCH of them.  A guess only.  False where sum_at
+ * has no closed form at the new *k. */
+inline constexpr int RICE_CLOSED_NEWTON_STEPS = 4;
+inline constexpr double RICE_CLOSED_NEAR = 16;
+inline constexpr int RICE_CLOSED_STEPPED_SEARCH = 24;
+template <class SumAt, class Rate>
+bool rice_closed_newton(double p, std::int64_t k_min, std::int64_t k_max, SumAt sum_at,
+                        Rate rate, std::int64_t *k, rice_closed_sum *at) {
+    for (int it = 0; it < RICE_CLOSED_NEWTON_STEPS; it++) {
+        double t, lam;
+        if (!rate(*k, &t, &lam))
+            break;
+        const double move = rice_closed_points_to(p, at->a, t, lam);
+        if (!(std::fabs(move) > RICE_CLOSED_NEAR))
+            break;
+        *k = static_cast<std::int64_t>(
+            std::fmin(std::fmax(static_cast<double>(*k) + std::ceil(move),
+                                static_cast<double>(k_min)),
+                      static_cast<double>(k_max)));
+        if (!sum_at(*k, at))
+            return false;
+    }
+    return true;
+}
+
 /* Where in a panel of width `width` an integral from its start meets
  * `want`, the integrand's values at the ends f0 and f1 and its integral
  * over the panel `whole` given: a quadratic model through them, or, where

@@ -163,7 +163,8 @@
  *    t_g = sqrt(-2 ln(p sqrt(2 pi))) the level's depth roughly (so the
  *    terms below x_lo, by step 10's bound at x_lo, TAIL_DEEP(t_s) =
  *    1.03 phi(t_s)(1/t_s + c/sd) (1 + 2^-30) + 2^-1027, are near e^-50
- *    of p), where r = v/sd has r (r - t_s - 1.0625) >= 1053 and x_lo >= 1
+ *    of p; formed as the exponential of that bound's logarithm, within
+ *    1e-12 of itself, which the 2^-30 covers), where r = v/sd has r (r - t_s - 1.0625) >= 1053 and x_lo >= 1
  *    (t_s is lowered to meet them, and the rule stands aside below t_g +
  *    1).  Then every point and every complex w that the bounds of steps 5
  *    to 7 look at has Re(v w/s2) >= 1053, so B's bound and w P'/P hold as
@@ -289,12 +290,6 @@ constexpr double DEEP_MARGIN = 1 + 0x1p-30;
 /* Stretches and panels a call may hold. */
 constexpr int MAX_STRETCHES = 8;
 constexpr int MAX_PANELS = 64;
-/* Newton steps on the candidate, each a closed form; a step of at most
- * NEAR points is left to the search, whose moves step by the exact terms,
- * at most SEARCH_STEPS of them. */
-constexpr int NEWTON_STEPS = 4;
-constexpr double NEAR = 16;
-constexpr int SEARCH_STEPS = 24;
 
 struct params {
     double nu, sigma, v, s2, sd, x_lo, x_hi;
@@ -319,6 +314,13 @@ double f_at(double x, const params &q) {
     for (int k = S_COUNT - 2; k >= 0; k--)
         sum = S_TERMS[k] + w * sum;
     return e * ((x * (sum / std::sqrt(TWO_PI * z))) / q.s2);
+}
+
+/* The logarithm of step 10's bound on the sum of every term at or below
+ * v - t sd (t >= 1, below 2^40), its subnormal parts aside. */
+double log_tail_bound(double t, double sd) {
+    return std::log(NONE_FACTOR / std::sqrt(TWO_PI)) - 0.5 * t * t +
+           std::log(1 / t + RICE_GRID_STEP / sd);
 }
 
 /* f' from f's value there (step 6). */
@@ -419,18 +421,18 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
      * both ends' f' terms (step 6), and the stretches before. */
-    double local = R_EM * w2 + q.gl_panel * panels + NODE_SHIFT * U * (2 * q.v / q.sd + 27) +
-                   2 * d_end;
-    double sub = 0;
-    if (q.deep) { /* step 11: the local factor, K, the span's length, the subnormals */
+    /* Step 11, for the deep rule: the local factor LAMBDA, K, the span's
+     * length for the nodes' shifts, and the subnormal parts. */
+    double lambda = 1, span = 1, sub = 0;
+    if (q.deep) {
         const double tau = (q.v - x) / q.sd;
-        const double lambda = tau > 1 ? std::exp(-0.5 * (tau - 1) * (tau - 1)) * DEEP_MARGIN : 1.0;
-        local = (R_EM * w2 + q.gl_panel * panels +
-                 NODE_SHIFT * U * (2 * q.v / q.sd + 27) * ((q.lo_sigmas + SPAN_SIGMAS) / 24) +
-                 2 * d_end) *
-                q.k_deep * lambda;
+        lambda = tau > 1 ? std::exp(-0.5 * (tau - 1) * (tau - 1)) * DEEP_MARGIN : 1.0;
+        span = (q.lo_sigmas + SPAN_SIGMAS) / 24;
         sub = (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT;
     }
+    const double local = (R_EM * w2 + q.gl_panel * panels +
+                          NODE_SHIFT * U * (2 * q.v / q.sd + 27) * span + 2 * d_end) *
+                         q.k_deep * lambda;
     const double abs_part = q.tail * (1 + TAIL_ROUNDING) + local + sub + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = (std::fabs(a) + abs_part) * (1 + 6 * rel);
@@ -484,10 +486,7 @@ bool locate_setup(located &l, const rice_params &pq, rule_kind rule, double p) {
         const double t_s = std::fmin(std::sqrt(t_g * t_g + DEEP_MARGIN_SQ), t_cap);
         if (!(t_s >= t_g + DEEP_GAIN_MIN))
             return false;
-        const double c = RICE_GRID_STEP;
-        const double tail = NONE_FACTOR / std::sqrt(TWO_PI) * std::exp(-0.5 * t_s * t_s) *
-                                (1 / t_s + c / sd) * DEEP_MARGIN +
-                            0x1p-1027;
+        const double tail = std::exp(log_tail_bound(t_s, sd)) * DEEP_MARGIN + 0x1p-1027;
         const double k = DEEP_K / std::sqrt(1 - (t_s + DEEP_REACH) / r);
         l.q.x_lo = v - t_s * sd;
         l.q.tail = tail;
@@ -619,35 +618,31 @@ rice_crossing crossing_by(double p, const rice_params &pq, rule_kind rule) {
 
     /* The crossing lies in the last panel: the candidate is the first grid
      * point at or past the guess, moved by Newton's method on the closed
-     * form, each step (p - A_k)/t_k points, until a step is short enough
-     * for the search. */
+     * form (rice_closed_newton). */
     const double guess = crossing_guess(w, p);
     const double i0 = std::ceil((guess * (1 / s.ulp) - static_cast<double>(s.m)) /
                                 static_cast<double>(s.step));
-    const double last_i = static_cast<double>(s.n - 1);
-    std::int64_t k = static_cast<std::int64_t>(std::fmin(std::fmax(i0, 0.0), last_i));
+    const std::int64_t last_i = static_cast<std::int64_t>(s.n - 1);
+    std::int64_t k = static_cast<std::int64_t>(
+        std::fmin(std::fmax(i0, 0.0), static_cast<double>(last_i)));
+    auto sum_at = [&](std::int64_t j, rice_closed_sum *out) { return stretch_sum(w, j, out); };
+    auto term_at = [&](std::int64_t j, rice_closed_term *out) { return stretch_term(w, j, out); };
     rice_closed_sum at;
-    if (!stretch_sum(w, k, &at))
+    if (!sum_at(k, &at) ||
+        !rice_closed_newton(p, 0, last_i, sum_at,
+                            [&](std::int64_t j, double *t, double *lam) {
+                                rice_closed_term tj;
+                                if (!term_at(j, &tj) || !(tj.t > 0))
+                                    return false;
+                                const double x = stretch_point(s, static_cast<std::uint64_t>(j));
+                                *t = tj.t;
+                                *lam = ((l.q.v - x) / l.q.s2 + 0.5 / x) * s.h; /* f'/f a point */
+                                return true;
+                            },
+                            &k, &at))
         return RICE_CROSSING_IS_UNDECIDED;
-    for (int it = 0; it < NEWTON_STEPS; it++) {
-        rice_closed_term t;
-        if (!stretch_term(w, k, &t) || !(t.t > 0))
-            break;
-        const double x = stretch_point(s, static_cast<std::uint64_t>(k));
-        const double lam = ((l.q.v - x) / l.q.s2 + 0.5 / x) * s.h; /* f'/f a point */
-        const double move = rice_closed_points_to(p, at.a, t.t, lam);
-        if (!(std::fabs(move) > NEAR))
-            break;
-        const double next = std::fmin(std::fmax(static_cast<double>(k) + std::ceil(move), 0.0),
-                                      last_i);
-        k = static_cast<std::int64_t>(next);
-        if (!stretch_sum(w, k, &at))
-            return RICE_CROSSING_IS_UNDECIDED;
-    }
-    const rice_closed_found f = rice_closed_search_from(
-        p, k, at, 0, static_cast<std::int64_t>(s.n - 1), SEARCH_STEPS,
-        [&](std::int64_t j, rice_closed_sum *out) { return stretch_sum(w, j, out); },
-        [&](std::int64_t j, rice_closed_term *out) { return stretch_term(w, j, out); });
+    const rice_closed_found f = rice_closed_search_from(p, k, at, 0, last_i,
+                                                        RICE_CLOSED_STEPPED_SEARCH, sum_at, term_at);
     if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
     const double d = stretch_point(s, static_cast<std::uint64_t>(f.k));
@@ -700,8 +695,5 @@ bool rice_closed_high_snr_none(double p, const rice_params &pq, std::uint64_t li
     const double v = pq.anu, sd = std::sqrt(pq.s2);
     if (!(x_end <= v - NONE_T_MIN * sd && x_end < X_MAX))
         return false;
-    const double t = (v - x_end) / sd;
-    const double log_bound = std::log(NONE_FACTOR / std::sqrt(TWO_PI)) - 0.5 * t * t +
-                             std::log(1 / t + RICE_GRID_STEP / sd);
-    return std::log(p) > log_bound + NONE_LOG_MARGIN;
+    return std::log(p) > log_tail_bound((v - x_end) / sd, sd) + NONE_LOG_MARGIN;
 }

@@ -265,12 +265,6 @@ constexpr double ASSEMBLY_U = 30;
  * 51 sigma in panels of sigma (the narrow rule), with the start. */
 constexpr int MAX_SEGMENTS = 48;
 constexpr int MAX_PANELS = 64;
-/* Newton steps on the candidate, each a closed form; a step of at most
- * NEAR points is left to the search, whose moves step by the terms, at
- * most SEARCH_STEPS of them. */
-constexpr int NEWTON_STEPS = 4;
-constexpr double NEAR = 16;
-constexpr int SEARCH_STEPS = 24;
 
 struct params {
     double v, s2, sd, x_top;
@@ -464,8 +458,9 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     /* Step 8: the tail (step 3) and tau (step 1), the drift (step 3), the
      * midpoint rule's remainder and the edges (step 4), the panels'
      * bounds and node shifts (step 6), the derivative terms (step 7). */
-    const double abs_part = (w.tail + ABS_TINY) * (1 + TAIL_ROUNDING) + drift + c * h3 / 384 * em + s.edge + w.err[j] +
-                            part_err + w.start_err + end.err;
+    const double abs_part = (w.tail + ABS_TINY) * (1 + TAIL_ROUNDING) + drift +
+                            c * h3 / 384 * em + s.edge + w.err[j] + part_err + w.start_err +
+                            end.err;
     /* TH_TERM (step 1), TH_NODE (step 6), DELTA (step 4), the assembly's
      * roundings (step 8). */
     const double rel = r1 + TH_TERM + TH_NODE + s.delta + (ASSEMBLY_U + j + 1) * U;
@@ -689,40 +684,35 @@ rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
     } while (w.cum[w.panels] + w.start_term < p);
 
     /* The candidate: the cell holding the guess, moved by Newton's method
-     * on the closed form, each step (p - A_k)/t_k points, until a step is
-     * short enough for the search. */
+     * on the closed form (rice_closed_newton). */
     int si;
     std::uint64_t ii;
     if (!locate(seg, count, crossing_guess(w, p - w.start_term), &si, &ii))
         return RICE_CROSSING_IS_UNDECIDED;
     const segment &last = seg[count - 1];
-    const double k_min = static_cast<double>(seg[0].first);
-    const double k_max = static_cast<double>(last.first + last.n - 1);
-    std::uint64_t k = seg[si].first + ii;
+    const std::int64_t k_min = static_cast<std::int64_t>(seg[0].first);
+    const std::int64_t k_max = static_cast<std::int64_t>(last.first + last.n - 1);
+    std::int64_t k = static_cast<std::int64_t>(seg[si].first + ii);
+    auto sum_at = [&](std::int64_t j, rice_closed_sum *out) {
+        return sum_at_index(l, static_cast<std::uint64_t>(j), out);
+    };
     rice_closed_sum at;
-    if (!sum_at_index(l, k, &at))
+    if (!sum_at(k, &at) ||
+        !rice_closed_newton(p, k_min, k_max, sum_at,
+                            [&](std::int64_t j, double *t, double *lam) {
+                                const std::uint64_t i = static_cast<std::uint64_t>(j);
+                                const segment &s = *segment_of(l, i); /* summed: it exists */
+                                const double x = segment_point(s, i - s.first);
+                                *t = c * g_at(x, l.q);
+                                *lam = log_slope(x, l.q) * s.h;
+                                return true;
+                            },
+                            &k, &at))
         return RICE_CROSSING_IS_UNDECIDED;
-    for (int it = 0; it < NEWTON_STEPS; it++) {
-        const segment &s = *segment_of(l, k);
-        const double x = segment_point(s, k - s.first);
-        const double t = c * g_at(x, l.q);
-        const double move = rice_closed_points_to(p, at.a, t, log_slope(x, l.q) * s.h);
-        if (!(std::fabs(move) > NEAR))
-            break;
-        const double next =
-            std::fmin(std::fmax(static_cast<double>(k) + std::ceil(move), k_min), k_max);
-        k = static_cast<std::uint64_t>(next);
-        if (!sum_at_index(l, k, &at))
-            return RICE_CROSSING_IS_UNDECIDED;
-    }
     /* The candidate and the point before it, moved while the bound proves
      * the crossing lies elsewhere, across the segments. */
     const rice_closed_found f = rice_closed_search_from(
-        p, static_cast<std::int64_t>(k), at, static_cast<std::int64_t>(seg[0].first),
-        static_cast<std::int64_t>(last.first + last.n - 1), SEARCH_STEPS,
-        [&](std::int64_t j, rice_closed_sum *out) {
-            return sum_at_index(l, static_cast<std::uint64_t>(j), out);
-        },
+        p, k, at, k_min, k_max, RICE_CLOSED_STEPPED_SEARCH, sum_at,
         [&](std::int64_t j, rice_closed_term *out) {
             return term_at_index(l, static_cast<std::uint64_t>(j), out);
         });
