@@ -61,6 +61,14 @@ std::vector<std::size_t> walk_sample(const exact_walk &e, std::size_t from, std:
     return is;
 }
 
+/* Where a fresh walk lands after skipping the zero prefix. */
+inline double landing(double nu, double sigma) {
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma);
+    rice_sum_skip_zeros(&w);
+    return w.d;
+}
+
 /* The walk past the zero prefix (every_point: from the first grid point,
  * every point), with no work bound. */
 inline exact_walk walk_to_settle(double nu, double sigma, bool every_point = false) {

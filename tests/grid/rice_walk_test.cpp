@@ -3,6 +3,7 @@
 // the work bound at its edge, and extreme inputs that must end at once.
 #include "bits.h"
 #include "fp_mode.h"
+#include "oracle.h"
 #include "rice.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_sum.h"
@@ -152,14 +153,6 @@ TEST(RiceZeroPrefix, QuantileMatchesEveryPointWalk) {
                                               << " vs " << want;
         }
     }
-}
-
-// Where a fresh walk lands after skipping the zero prefix.
-double landing(double nu, double sigma) {
-    rice_sum w;
-    rice_sum_start(&w, nu, sigma);
-    rice_sum_skip_zeros(&w);
-    return w.d;
 }
 
 // The cumulative at and around the point where the jump lands, on grid

@@ -3,6 +3,7 @@
 // search without an answer given up where the sum settles, not later.
 #include "fuzz_bounds.h"
 #include "literal.h"
+#include "oracle.h"
 #include "rice.h"
 #include "crossing/rice_crossing.h"
 #include "grid/rice_sum.h"
@@ -28,14 +29,6 @@ long densities_for(double p, double nu, double sigma,
     fuzz_densities = 0;
     search(p, nu, sigma);
     return fuzz_densities;
-}
-
-// Where a fresh walk lands after skipping the zero prefix.
-double landing(double nu, double sigma) {
-    rice_sum w;
-    rice_sum_start(&w, nu, sigma);
-    rice_sum_skip_zeros(&w);
-    return w.d;
 }
 
 // A search whose scan makes K probes sums, once each, the accumulated grid
