@@ -174,6 +174,22 @@ shift = 24 * mp.mpf("1.075") * mp.mpf("1.0124")
 check(shift * 2 <= 27 * 2 and shift * (24 + 3) <= 27 * 27,
       f"NODE_SHIFT = 27 covers {mp.nstr(shift, 5)} (2u (v + 12 sd) + 3u sd)/u in units of 2 v/sd + 27")
 
+# The deep rule's local parts (step 11, deep_local).
+check(mp.mpf("0.50005") * (mp.mpf(17) / 8 - 1) < mp.mpf("0.5626"),
+      "the ellipse (rho = 4) reaches less than 0.5626 sd past a panel's right end")
+check(mp.mpf("1.002") / mp.sqrt(2 * mp.pi) < mp.mpf("0.4"), "f e^q sd <= 1.002/sqrt(2 pi) < 0.4")
+check(2 + mp.sqrt(2 * mp.pi) <= mp.mpf("4.507"), "step 5's integral 2 + sqrt(2 pi) <= 4.507")
+t_g_max = mp.sqrt(-2 * mp.log(mp.mpf(2) ** -1074 * mp.sqrt(2 * mp.pi)))
+t_s_max = mp.sqrt(t_g_max ** 2 + 100)
+check(t_s_max <= mp.mpf("39.9"), f"t_s <= {mp.nstr(t_s_max, 6)} <= 39.9 for p >= 2^-1074")
+# x / sd >= r - t_s - 1.0625 >= max(1053/r, r - 39.9 - 1.0625), least where equal
+r_eq = (mp.mpf("40.9625") + mp.sqrt(mp.mpf("40.9625") ** 2 + 4 * 1053)) / 2
+check(1053 / r_eq >= mp.mpf("17.8") and mp.mpf("0.5") / mp.mpf("17.8") <= mp.mpf("0.0281"),
+      f"x >= {mp.nstr(1053 / r_eq, 5)} sd >= 17.8 sd, so 1/(2x) <= 0.0281/sd")
+mu_d = (mp.mpf("39.9") + mp.mpf("0.03")) * (mp.mpf(2) ** -12 + 3 * U)
+check(mu_d < mp.mpf("0.0098") and mp.mpf("1.0124") * mp.e ** mp.mpf("0.0098") <= mp.mpf("1.023"),
+      f"a node's shift: mu d <= {mp.nstr(mu_d, 5)} < 0.0098, 1.0124 e^0.0098 <= 1.023")
+
 # ---- the closed form between (rice/crossing/closed/middle.cpp) ----
 
 # rice_pdf's series truncation T(z) over z < 15, as rice_cheap_pdf.cpp

@@ -164,32 +164,65 @@
  *    terms below x_lo, by step 10's bound at x_lo, TAIL_DEEP(t_s) =
  *    1.03 phi(t_s)(1/t_s + c/sd) (1 + 2^-30) + 2^-1027, are near e^-50
  *    of p; formed as the exponential of that bound's logarithm, within
- *    1e-12 of itself, which the 2^-30 covers), where r = v/sd has r (r - t_s - 1.0625) >= 1053 and x_lo >= 1
- *    (t_s is lowered to meet them, and the rule stands aside below t_g +
- *    1).  Then every point and every complex w that the bounds of steps 5
+ *    1e-12 of itself, which the 2^-30 covers), where r = v/sd has r (r
+ *    - t_s - 1.0625) >= 1053 and x_lo >= 1 (t_s is lowered to meet them,
+ *    and the rule stands aside below t_g + 1).  Then every point and every complex w that the bounds of steps 5
  *    to 7 look at has Re(v w/s2) >= 1053, so B's bound and w P'/P hold as
  *    at high SNR, and the terms' q is at most Q_DEEP = t_s^2/2 (1 +
- *    1e-12) (TH of step 2 with that q).  What changes is local: at a grid
- *    point x = v - tau sd, tau >= 1, every region those steps bound |f|
- *    over (panels and their ellipses up to x, Cauchy circles of radius sd
- *    about points up to x) lies at Re w <= x + sd, where |e^(-(w -
- *    v)^2/(2 s2))| <= e^(Im w^2/(2 s2)) e^(-(tau - 1)^2/2): the factor
- *    LAMBDA = e^(-(tau - 1)^2/2) on what those steps dropped as at most 1,
- *    and so on each absolute part of steps 5 to 7 (the remainder's
- *    integral of e^(-((v - x') - sd)^2/(2 s2)) up to x is at most sd
- *    LAMBDA for tau >= 2, below the (2 + sqrt(2 pi)) sd there).  Their
+ *    1e-12) (TH of step 2 with that q).  What changes is local.  Their
  *    constants took |w|/sqrt(v Re w) with Re w >= v - 12.5625 sd (13 sd
  *    for the circles); down to v - (t_s + 1.0625) sd the denominator's
  *    root falls to sqrt(1 - (t_s + 1.0625)/r), so they are raised by K =
  *    0.8234/sqrt(1 - (t_s + 1.0625)/r) where that exceeds 1 (0.8234 >
- *    sqrt(1 - 12.5625/39) > sqrt(1 - 13/39)); the nodes' shifts, summed
- *    over the span, by (t_s + 12)/24 for its length; the f' terms take
- *    |x - v| <= max(12, t_s) sd.  Terms and nodes whose exp is subnormal carry an
- *    absolute error instead of TH: exp within 2^-1075 there, h <= 0.41,
- *    the products' roundings 2^-1075 each: at most 2^-1073 a term, and
- *    2 sd 1.0124 2^-1074 a panel, so SUB_DEEP = (n_span + 4 (panels + 2)
- *    max(1, sd) + 64) 2^-1072 with room for the bound's own underflows.
- *    LAMBDA is formed with a margin of 2^-30 for exp and its argument.
+ *    sqrt(1 - 12.5625/39) > sqrt(1 - 13/39)).  At a grid point x = v -
+ *    tau sd with tau < 2 the absolute parts of steps 5 to 7 stand as
+ *    there, times K, the nodes' shifts summed over the span raised by
+ *    (t_s + 12)/24 for its length, the f' terms with |x - v| <= max(12,
+ *    t_s) sd.  From tau >= 2 (deep_local) each carries the Gaussian
+ *    factor of the region it looks at, all of which lies at depth tau or
+ *    more below v, less its reach:
+ *    (a) the Euler-Maclaurin remainder (step 5) by Cauchy on circles of
+ *        radius sd/kappa, kappa = max(1, tau/4) (any kappa >= 1 will do;
+ *        this one keeps kappa^4 e^(tau/kappa) near its least): on the
+ *        circle about x' = v - tau' sd, |e^(-(w - v)^2/(2 s2))| <=
+ *        e^(1/(2 kappa^2)) e^(-(tau' - 1/kappa)^2/2), the first factor
+ *        at most step 5's e^(1/2), so step 5's chain holds with 24
+ *        kappa^4 for 24 and, for its integral 4.507 sd, the integral over
+ *        x' <= x, sd int_(tau - 1/kappa)^inf e^(-s^2/2) ds <= sd
+ *        e^(-(tau - 1/kappa)^2/2)/(tau - 1/kappa) (Mills; tau - 1/kappa
+ *        >= 1): R_EM w^2 K kappa^4 e^(-(tau - 1/kappa)^2/2)/(4.507 (tau -
+ *        1/kappa));
+ *    (b) each panel's Gauss-Legendre bound (step 7): a panel ending at
+ *        be <= x, half width at most 0.50005 sd, has its ellipse at Re w
+ *        <= be + (17/8 - 1) 0.50005 sd < be + 0.5626 sd, where the factor
+ *        step 7 dropped as at most 1 is e^(-(tau - 0.5626)^2/2) at most:
+ *        GL_PANEL panels K e^(-(tau - 0.5626)^2/2);
+ *    (c) both ends' f' terms (step 6), at points at or below x (f rises
+ *        to v): there f <= 1.002 e^(-q)/(sd sqrt(2 pi)) < 0.4
+ *        e^(-tau^2/2)/sd (step 3's B bound; z >= 1053), |x - v| <= t_s sd
+ *        and |f'/f| <= (t_s + 0.03)/sd, as 1/(2x) <= 0.0281/sd: x >= (r
+ *        - t_s - 1.0625) sd, at least 17.8 sd under r (r - t_s - 1.0625)
+ *        >= 1053 with t_s <= 39.9 (p >= 2^-1074), so each end errs by at
+ *        most (c h/12) 0.4 e^(-tau^2/2)/sd (3u (0.5/x_lo + t_s/sd) +
+ *        1.2e-4/x_lo + TH (t_s + 0.03)/sd), times K;
+ *    (d) the nodes' shifts (step 7) relative to the values: a node
+ *        formed within d = 2u x_hi + 3u sd of itself moves f by at most
+ *        mu d e^(mu d) f there, mu = (t_s + 0.03)/sd bounding |f'/f| (as
+ *        in (c)) and mu d <= 40 * 2^-12 < 0.0098 (sd >= 1, x_hi < 2^40),
+ *        so the panels together, times c/h <= 1.0124, move by at most
+ *        1.023 mu d times the weighted sum of f at the nodes, which is
+ *        at most the integral up to x, int f <= 0.4 e^(-tau^2/2)/tau
+ *        (Mills), plus the panels' bound (b).
+ *    Each part is formed as the exponential of its logarithm, the
+ *    arguments within a few u of themselves relative (tau within 3u:
+ *    the subtraction, sqrt(s2) and the division; tau^2/2 <= 800), which,
+ *    with exp's 2^-44, the margin 2^-30 covers; a part below 2^-1075
+ *    becomes 0, within the subnormal parts' room below.  Terms and nodes
+ *    whose exp is subnormal carry an absolute error instead of TH: exp
+ *    within 2^-1075 there, h <= 0.41, the products' roundings 2^-1075
+ *    each: at most 2^-1073 a term, and 2 sd 1.0124 2^-1074 a panel, so
+ *    SUB_DEEP = (n_span + 4 (panels + 2) max(1, sd) + 64) 2^-1072 with
+ *    room for the bound's own underflows.
  *    A deep decision stands only where the walk reaches the scan's probe
  *    past it within RICE_WALK_MAX points counted from the last point at
  *    or below v - 38.7 sd (step 1: every term there is 0), so that this
@@ -286,6 +319,18 @@ constexpr double DEEP_X_MIN = 1;
 constexpr double DEEP_K = 0.8234;
 constexpr double DEEP_SUB_UNIT = 0x1p-1072;
 constexpr double DEEP_MARGIN = 1 + 0x1p-30;
+/* Its local parts (step 11), from this depth below v in sigmas: the
+ * Cauchy radius's divisor per sigma of depth, step 5's integral in units
+ * of sd, the ellipses' reach past a panel's right end in sigmas, f's
+ * bound times sd e^q, the 1/(2x) part of f'/f times sd, and the nodes'
+ * factor (c/h, and f's growth over a node's shift). */
+constexpr double DEEP_TAU_MIN = 2;
+constexpr double DEEP_EM_DEPTH = 4;
+constexpr double DEEP_EM_SPREAD = 4.507;
+constexpr double DEEP_GL_REACH = 0.5626;
+constexpr double DEEP_F = 0.4;
+constexpr double DEEP_SLOPE = 0.03;
+constexpr double DEEP_NODE = 1.023;
 
 /* Stretches and panels a call may hold. */
 constexpr int MAX_STRETCHES = 8;
@@ -374,6 +419,33 @@ bool stretches_of(const params &q, stretch *s, int *count) {
     return k > 0;
 }
 
+/* Step 11's local parts at a point tau >= 2 sigmas below v: the
+ * Euler-Maclaurin remainder on circles of radius sd/kappa, the panels'
+ * bounds up to the ellipses' reach, both ends' f' terms, each with its
+ * Gaussian factor and K, and the nodes' shifts.  Each is formed as the
+ * exponential of its logarithm: one below 2^-1075 becomes 0, within the
+ * subnormal parts' room. */
+double deep_local(double tau, double w2, double th, double h, int panels, const params &q) {
+    const double c = RICE_GRID_STEP;
+    const double kappa = std::fmax(1.0, tau / DEEP_EM_DEPTH);
+    const double t_em = tau - 1 / kappa; /* >= 1 */
+    const double em = std::exp(std::log(R_EM * w2 * (kappa * kappa) * (kappa * kappa) /
+                                        (DEEP_EM_SPREAD * t_em)) -
+                               0.5 * t_em * t_em);
+    const double t_gl = tau - DEEP_GL_REACH;
+    const double gl = std::exp(std::log(q.gl_panel * panels) - 0.5 * t_gl * t_gl);
+    const double gauss_log = -0.5 * tau * tau;
+    const double slope = (q.lo_sigmas + DEEP_SLOPE) / q.sd; /* |f'/f| on the span */
+    const double d_end = std::exp(
+        std::log((c * h / 12) * DEEP_F / q.sd *
+                 (3 * U * (0.5 / q.x_lo + q.lo_sigmas / q.sd) + DLOG_REST / q.x_lo + th * slope)) +
+        gauss_log);
+    const double complex_parts = (em + gl + 2 * d_end) * q.k_deep * DEEP_MARGIN;
+    const double mass = std::exp(std::log(DEEP_F / tau) + gauss_log) * DEEP_MARGIN; /* of f up to x */
+    const double shift = 2 * U * q.x_hi + 3 * U * q.sd;                           /* a node's */
+    return complex_parts + DEEP_NODE * slope * shift * (mass + complex_parts);
+}
+
 /* What the march over the panels of the current stretch has gathered. */
 struct march {
     const params *q;
@@ -421,18 +493,22 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
      * both ends' f' terms (step 6), and the stretches before. */
-    /* Step 11, for the deep rule: the local factor LAMBDA, K, the span's
-     * length for the nodes' shifts, and the subnormal parts. */
-    double lambda = 1, span = 1, sub = 0;
-    if (q.deep) {
-        const double tau = (q.v - x) / q.sd;
-        lambda = tau > 1 ? std::exp(-0.5 * (tau - 1) * (tau - 1)) * DEEP_MARGIN : 1.0;
-        span = (q.lo_sigmas + SPAN_SIGMAS) / 24;
+    /* Step 11, for the deep rule: its own local parts from 2 sigmas
+     * below v, K, the span's length for the nodes' shifts, and the
+     * subnormal parts. */
+    double local, sub = 0;
+    const double tau = (q.v - x) / q.sd;
+    if (q.deep && tau >= DEEP_TAU_MIN) {
+        local = deep_local(tau, w2, th, st.h, panels, q);
         sub = (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT;
+    } else {
+        const double span = q.deep ? (q.lo_sigmas + SPAN_SIGMAS) / 24 : 1.0;
+        if (q.deep)
+            sub = (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT;
+        local = (R_EM * w2 + q.gl_panel * panels +
+                 NODE_SHIFT * U * (2 * q.v / q.sd + 27) * span + 2 * d_end) *
+                q.k_deep;
     }
-    const double local = (R_EM * w2 + q.gl_panel * panels +
-                          NODE_SHIFT * U * (2 * q.v / q.sd + 27) * span + 2 * d_end) *
-                         q.k_deep * lambda;
     const double abs_part = q.tail * (1 + TAIL_ROUNDING) + local + sub + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = (std::fabs(a) + abs_part) * (1 + 6 * rel);
