@@ -2,7 +2,9 @@
  * rice_crossing_exact(p, q, limit), rice_crossing_every_point(p, q, limit)
  *
  * Method: the exact running sum, rice_pdf at every grid point from the
- *   end of the zero prefix (rice_sum.h), walked as the outward scan walks
+ *   end of the zero prefix (rice_sum.h), each term taken from its bounds
+ *   wherever they fix the sum's next value (rice_sum_step_bounded, in the
+ *   IEEE default mode), walked as the outward scan walks
  *   it: up to each probe 0.2, 0.4, ... in turn, until the sum at the
  *   probe reaches p.  The terms are never negative, so the sum never
  *   falls: the first point where it reaches p is the crossing, and the
@@ -18,15 +20,16 @@
  *   p > 0 and no sum within the work bound can reach it (rice_reach.cpp,
  *     for a walk whose first term is non-zero)  -> no answer, at once
  *
- *   rice_crossing_every_point is the same walk without the two shortcuts
- *   (the zero prefix and the reach bound): the plain loop, the reference
- *   the tests hold every other way to.
+ *   rice_crossing_every_point is the same walk without the three shortcuts
+ *   (the zero prefix, the reach bound, and the terms' bounds): the plain
+ *   loop, the reference the tests hold every other way to.
  *
  * Accuracy: always decides; the crossing is the plain loop's, bit for bit
  *   (tests/search/rice_quantile_test.cpp, tests/grid/rice_walk_test.cpp).
  *
  * Cost: one density per grid point below the scan's last probe, past the
- *   zero prefix; none kept between calls.
+ *   zero prefix, most of them in the series' range by its bounds (no pow)
+ *   where the terms are far below the sum's ulp; none kept between calls.
  */
 #include "crossing/rice_crossing.h"
 
@@ -47,6 +50,9 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
      * point. */
     rice_sum w;
     rice_sum_start(&w, q.nu, q.sigma, limit);
+    /* The shortcut of the terms' bounds, in the IEEE default mode. */
+    const bool bounded = shortcuts && q.fp_default;
+    auto step = [&w, bounded] { return bounded ? rice_sum_step_bounded(&w) : rice_sum_step(&w); };
     double reached = (0.0 >= p) ? -INFINITY : NAN;
     bool final = false;
     double hi = RICE_SCAN_FIRST;
@@ -58,7 +64,7 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
         if (w.d == RICE_GRID_FIRST) {
             /* The first point, taken out of the scan's first probe, tells
              * whether the walk counts its work from its very start. */
-            final = rice_sum_step(&w);
+            final = step();
             if (w.s >= p)
                 reached = RICE_GRID_FIRST;
             else if (!final && w.s > 0 && rice_reach_bound(q.nu, q.sigma, limit) < p)
@@ -68,7 +74,7 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
     for (;;) {
         while (!final && w.d < hi) {
             const double d = w.d;
-            final = rice_sum_step(&w);
+            final = step();
             if (std::isnan(reached) && w.s >= p)
                 reached = d;
         }

@@ -34,12 +34,12 @@
 namespace {
 
 /* The series ends after the first term below this (absolute). */
-constexpr double SERIES_TOL = 1e-8;
+constexpr double SERIES_TOL = RICE_PDF_SERIES_TOL;
 /* Terms i = 1 .. SERIES_CAP - 1 at most follow the leading 1. */
 constexpr int SERIES_CAP = 1000;
 /* For |z| >= 70 the series is certain to overflow: its term for i = 100 is
  * still >= 1e-8, and m^101 = (z^2/4)^101 is beyond the double range. */
-constexpr double SERIES_Z_MAX = 70.0;
+constexpr double SERIES_Z_MAX = RICE_PDF_SERIES_Z_MAX;
 /* Terms k = 1 .. ASYM_TERMS of the asymptotic expansion; at z = 69 the
  * next term is below 5e-18 of the sum. */
 constexpr int ASYM_TERMS = 11;
@@ -110,17 +110,16 @@ double pdf_scaled(double x, double nu, double s2, double z) {
 
 double rice_pdf(double x, double nu, double sigma) noexcept {
     const double s2 = sigma * sigma;
-    const double z = (std::fabs(nu) * x) / s2;
+    const double z = rice_pdf_z(x, nu, s2);
     if (std::fabs(z) >= SERIES_Z_MAX) /* |nu|*x/sigma^2 >= 70 */
         return pdf_scaled(x, nu, s2, z);
 
-    const double sum = i0_series(z * z * 0.25);
+    const double sum = i0_series(rice_pdf_series_m(z));
     if (std::isinf(sum)) /* m^i overflowed: 69.3 <= |z| < 70 */
         return pdf_scaled(x, nu, s2, z);
-    const double a = (x * x + nu * nu) / (s2 + s2);
-    return std::exp(-a) * (x / s2) * sum;
+    return rice_pdf_series_factor(x, nu, s2) * sum;
 }
 
 double rice_pdf_series_sum(double z) noexcept {
-    return i0_series(z * z * 0.25);
+    return i0_series(rice_pdf_series_m(z));
 }

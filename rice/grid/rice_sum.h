@@ -45,6 +45,7 @@
 #ifndef TESSARY_RICE_SUM_H
 #define TESSARY_RICE_SUM_H
 
+#include "density/rice_pdf_bounds.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_prefix.h"
 #include "host/rice_fp_mode.h"
@@ -129,11 +130,10 @@ inline void rice_sum_skip_zeros(rice_sum *w) {
     rice_sum_skip_zeros(w, rice_zero_prefix(w->nu, w->sigma));
 }
 
-/* Adds the point w->d to the sum and moves w->d to the next point.
- * Returns true once w->s can no longer change. */
-inline bool rice_sum_step(rice_sum *w) {
+/* Adds the term t of the point w->d to the sum and moves w->d to the
+ * next point.  Returns true once w->s can no longer change. */
+inline bool rice_sum_step_with(rice_sum *w, double t) {
     const double d = w->d;
-    const double t = rice_sum_term(d, w->nu, w->sigma);
     if (t != 0 || w->left < w->limit) { /* counting from the first non-zero term */
         if (w->left == 0) { /* the work bound */
             w->s = NAN;
@@ -161,6 +161,30 @@ inline bool rice_sum_step(rice_sum *w) {
         return true;
     }
     return false;
+}
+
+/* Adds the point w->d to the sum and moves w->d to the next point.
+ * Returns true once w->s can no longer change. */
+inline bool rice_sum_step(rice_sum *w) {
+    return rice_sum_step_with(w, rice_sum_term(w->d, w->nu, w->sigma));
+}
+
+/* rice_sum_step, bit for bit, with the term known only as lo <= t <= hi
+ * (rice_pdf_bounds) wherever that fixes every outcome of the step: each
+ * depends on t monotonically, through fl(t + s), fl(s' + 2t) == s' and t
+ * != 0, so equal outcomes at both ends are the outcomes at t.  Elsewhere
+ * the term is evaluated.  Round to nearest only (rice_pdf_bounds). */
+inline bool rice_sum_step_bounded(rice_sum *w) {
+    double lo, hi;
+    if (rice_pdf_bounds(w->d, w->nu, w->sigma, &lo, &hi)) {
+        const double t_lo = lo * RICE_GRID_WEIGHT, t_hi = hi * RICE_GRID_WEIGHT;
+        const double s = t_lo + w->s;
+        if (s == t_hi + w->s && (t_lo > 0 || t_hi == 0) &&
+            (!(w->d > w->falling && w->settles) ||
+             (s + (t_lo + t_lo) == s) == (s + (t_hi + t_hi) == s)))
+            return rice_sum_step_with(w, t_lo);
+    }
+    return rice_sum_step(w);
 }
 
 #endif

@@ -90,18 +90,20 @@ constexpr double PROBE_REACH = 0.25;
 struct sweep {
     rice_sum w;
     bool final;
+    bool bounded; /* the terms' bounds, in the IEEE default mode */
 };
 
 void sweep_start(sweep *s, const rice_params &q) {
     rice_sum_start(&s->w, q.nu, q.sigma);
     rice_sum_skip_zeros(&s->w, rice_params_prefix(q));
     s->final = false;
+    s->bounded = q.fp_default;
 }
 
 /* Sums the next point; returns it. */
 double sweep_step(sweep *s) {
     const double d = s->w.d;
-    s->final = rice_sum_step(&s->w);
+    s->final = s->bounded ? rice_sum_step_bounded(&s->w) : rice_sum_step(&s->w);
     return d;
 }
 

@@ -1,6 +1,7 @@
 // Tests for the walk's shortcuts: the grid skip against plain accumulation,
 // the zero-prefix jump against the walk that evaluates every grid point,
-// the work bound at its edge, and extreme inputs that must end at once.
+// the terms' bounds against the plain sums, the work bound at its edge,
+// and extreme inputs that must end at once.
 #include "bits.h"
 #include "fp_mode.h"
 #include "oracle.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -205,6 +207,52 @@ TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
 }
 
 #if defined(TESSARY_TEST_MXCSR)
+
+// ---- the terms' bounds against the plain sums ---------------------------
+
+// rice_sum_step_bounded takes a term from its bounds wherever they fix
+// every outcome of the step; a wrong fix moves the crossing.  Pairs where
+// the terms lie far below the sum's ulp over most of the walk (sigma from
+// 100 up: almost every step fixed so), where they do not (sigma = 10), with
+// z from tiny (nu = 1) to past the bounds' range (z >= 60 from x = 300 at
+// (2000, 100)), and the far upper tail at sigma = 1000: levels on sampled
+// sums and an ulp either side, the exact walk against the plain loop's
+// sums, and rice_quantiles, whose walk takes the same step, on all of them
+// at once.
+TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
+    struct pair {
+        double nu, sigma, from; /* levels from this sum up */
+        int random;             /* sums at random */
+    };
+    const pair pairs[] = {{300, 100, 0, 30}, {1, 200, 0, 30}, {30, 10, 0, 30},
+                          {2000, 100, 0, 8}, {3000, 1000, 0.999, 6}};
+    std::mt19937_64 gen(20261227);
+    long checked = 0;
+    for (const pair q : pairs) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        std::size_t from = e.first_nonzero;
+        while (from + 1 < e.sums.size() && e.sums[from] < q.from)
+            from++;
+        std::vector<double> ps;
+        for (std::size_t i : walk_sample(e, from, 3, q.random, gen)) {
+            const double s = e.sums[i];
+            for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0)})
+                if (p > 0 && p < 1)
+                    ps.push_back(p);
+        }
+        std::vector<double> many(ps.size());
+        rice_quantiles(ps.data(), ps.size(), q.nu, q.sigma, many.data());
+        for (std::size_t j = 0; j < ps.size(); j++) {
+            const double want = e.quantile(ps[j]);
+            EXPECT_TRUE(same_bits(rice_quantile_exact(ps[j], q.nu, q.sigma), want))
+                << "p=" << ps[j] << " nu=" << q.nu << " sigma=" << q.sigma;
+            EXPECT_TRUE(same_bits(many[j], want))
+                << "rice_quantiles: p=" << ps[j] << " nu=" << q.nu << " sigma=" << q.sigma;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
 
 // ---- rounding upward: no zero prefix ---------------------------------------
 

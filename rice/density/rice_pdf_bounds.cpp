@@ -1,0 +1,148 @@
+/*
+ * rice_pdf_bounds(x, nu, sigma, lo, hi)
+ *
+ * Method: where rice_pdf sums its power series, its value is fl(F s_e):
+ *   F = rice_pdf_series_factor(x, nu, s2), formed here by the same
+ *   function and so the same double, and s_e the series' sum, each term
+ *   pow(m, i)/(i!)^2 from pow.  A product with F >= 0 is monotone in its
+ *   other factor, so s_lo <= s_e <= s_hi gives fl(F s_lo) <= rice_pdf <=
+ *   fl(F s_hi) on the very double rice_pdf returns.  s_lo and s_hi come
+ *   from the same series with each term from the one before (a product
+ *   with m/i^2: no pow), stopped where rice_pdf's series is proved to
+ *   stop, and widened by its proved distance from s_e.
+ *
+ * Special cases (false: no bounds; the caller evaluates rice_pdf):
+ *   x <= 0 or NaN, or z = |nu| x/s2 not in [0, 60)
+ *   F not finite
+ *   a term within its error of 1e-8, where the two series might stop at
+ *     different terms
+ *   more than 95 terms
+ *   m = z^2/4 below 2^-60 (nu = 0 among them) -> lo = hi = fl(F * 1),
+ *     rice_pdf's value itself (its sum is exactly 1, below)
+ *
+ * Error bound.  u = 2^-53, tau_i = m^i/(i!)^2 in exact arithmetic, m =
+ *   fl(fl(z z) 0.25) the one double both series take.  Assumptions: round
+ *   to nearest (the callers check the host's mode, host/rice_fp_mode.cpp),
+ *   and pow(m, i) within 2^-44 relative where its result is normal, or
+ *   2^-1074 absolute where it is not, as density/rice_cheap_pdf.cpp
+ *   assumes and measures for glibc and for mingw-w64's x87 pow at 53 and
+ *   64 bits (the test windows_libm_x87).  No bound below reads exp: F's
+ *   bits are rice_pdf's whatever exp returns.
+ *   0. m < 2^-60: rice_pdf's first term T_1 = pow(m, 1) <= m (1 + 2^-44)
+ *      + 2^-1074 < u is below 1e-8, so its sum is fl(1 + T_1) = 1.
+ *   1. rice_pdf's terms, m >= 2^-60: T_i = fl(pow(m, i)/fl(F_i^2)), F_i
+ *      = fl(i F_(i-1)) = i! (1 + phi_i), |phi_i| <= 1.001 i u (exact up
+ *      to 22!), so T_i = tau_i (1 + e_i), |e_i| <= E_i = 2^-44 + (2i +
+ *      3) u (pow; the square and its rounding; the division): every term
+ *      up to the one that stops the series is normal, as tau_i >= 1e-8
+ *      (1 - 1e-12) before it and tau_n >= tau_(n-1) m/n^2 > 2^-100 (n <=
+ *      95).  No term overflows, nor F_i^2 (i <= 95 < 99, z < 60: m^i <=
+ *      900^95 < 2^933).
+ *   2. rice_pdf's sum: s_e = T_0 + T_1 + ... + T_n in order, T_0 = 1, n
+ *      the first i >= 1 with T_i < 1e-8 (added, then the stop): positive
+ *      terms, n roundings, so s_e lies within (1 -+ u)^n of sum T_i.
+ *   3. Ours: r_0 = 1, r_i = fl(r_(i-1) fl(m W_i)), W_i = fl(1/i^2) (i^2
+ *      exact): three roundings a term, r_i = tau_i (1 + h_i), |h_i| <=
+ *      (1 + u)^(3i) - 1 <= 3.01 i u; s~ = r_0 + ... + r_n in order, n
+ *      roundings.
+ *   4. The stop.  T_i <= r_i (1 + E_i)/(1 - 3.01 i u), so r_i < 1e-8 (1 -
+ *      E_i - 3.01 i u) = BELOW_i proves T_i < 1e-8; T_i >= r_i (1 - E_i)/
+ *      (1 + 3.01 i u), so r_i >= 1e-8 (1 + 2 (E_i + 3.01 i u)) = ABOVE_i
+ *      proves T_i >= 1e-8.  Each threshold is formed with 8u more of
+ *      margin than its own roundings need.  Between them: false.  So both
+ *      series end at the same n.
+ *   5. Assembly: sum T_i <= (1 + E_n) sum tau_i (E_i rises with i) <= (1 +
+ *      E_n)/(1 - 3.01 n u) sum r_i, and the same below, so with steps 2
+ *      and 3,
+ *        s_e / s~ in [1 - RHO(n), 1 + RHO(n)],  RHO(n) = 2^-44 + (7.1 n + 4) u
+ *      ((1 + u)^n/(1 - u)^n <= 1 + 2.001 n u, 1/(1 - 3.01 n u) <= 1 +
+ *      3.011 n u, (1 + E_n) = 1 + 2^-44 + (2n + 3) u: together 2^-44 +
+ *      (7.012 n + 3) u and products below 1e-25).  RHO(n) <= 1.32e-13.
+ *      s_hi = fl(s~ fl(1 + RHO + 4u)) >= s~ (1 + RHO + 3u)(1 - u) >= s~ (1
+ *      + RHO) and s_lo = fl(s~ fl(1 - RHO - 4u)) <= s~ (1 - RHO - 3.5u)(1
+ *      + u) <= s~ (1 - RHO).
+ *   6. lo = fl(F s_lo) <= fl(F s_e) <= fl(F s_hi) = hi: rounding is
+ *      monotone, F >= 0.
+ *
+ * Accuracy: hi/lo - 1 <= 2.7e-13 where the product is normal; that
+ *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
+ *   random points and where its series stops one term earlier or later
+ *   (tests/density/rice_pdf_bounds_test.cpp).
+ *
+ * Cost: one exp and about 3 flops a term, against rice_pdf's pow a term.
+ */
+#include "density/rice_pdf_bounds.h"
+
+#include "density/rice_pdf_scaled.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double U = 0x1p-53;
+/* pow's allowance (relative, where normal). */
+constexpr double POW_ERR = 0x1p-44;
+/* Below this z the series stops within MAX_TERMS terms and no pow
+ * overflows (step 1). */
+constexpr double Z_MAX = 60;
+constexpr int MAX_TERMS = 95;
+/* Below this m the sum is exactly 1 (step 0). */
+constexpr double M_ONE = 0x1p-60;
+/* RHO(n) = 2^-44 + (7.1 n + 4) u (step 5), and the widening's 4u. */
+constexpr double RHO_PER_TERM = 7.1 * U;
+constexpr double RHO_FIXED = POW_ERR + 4 * U;
+constexpr double WIDEN = 4 * U;
+
+/* E_i + 3.01 i u of step 4, with the thresholds' 8u of margin. */
+constexpr double stop_err(int i) { return POW_ERR + (2 * i + 3) * U + 3.01 * i * U + 8 * U; }
+
+struct stop_table {
+    std::array<double, MAX_TERMS + 1> inv_sq, below, above;
+};
+
+constexpr stop_table make_stop_table() {
+    stop_table t{};
+    for (int i = 1; i <= MAX_TERMS; i++) {
+        t.inv_sq[i] = 1.0 / (static_cast<double>(i) * i);
+        t.below[i] = RICE_PDF_SERIES_TOL * (1 - stop_err(i));
+        t.above[i] = RICE_PDF_SERIES_TOL * (1 + 2 * stop_err(i));
+    }
+    return t;
+}
+constexpr stop_table STOP = make_stop_table();
+
+} // namespace
+
+bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) noexcept {
+    if (!(x > 0))
+        return false;
+    const double s2 = sigma * sigma;
+    const double z = rice_pdf_z(x, nu, s2);
+    if (!(z >= 0 && z < Z_MAX))
+        return false;
+    const double f = rice_pdf_series_factor(x, nu, s2);
+    if (!(f < INFINITY))
+        return false;
+    const double m = rice_pdf_series_m(z);
+    if (m < M_ONE) { /* step 0 */
+        *lo = *hi = f * 1.0;
+        return true;
+    }
+    double r = 1, s = 1;
+    int n = 1;
+    for (;; n++) { /* steps 3 and 4 */
+        if (n > MAX_TERMS)
+            return false;
+        r = r * (m * STOP.inv_sq[n]);
+        s = s + r;
+        if (r < STOP.below[n])
+            break;
+        if (!(r >= STOP.above[n]))
+            return false;
+    }
+    const double rho = RHO_FIXED + RHO_PER_TERM * n; /* step 5 */
+    *lo = f * (s * (1 - (rho + WIDEN)));
+    *hi = f * (s * (1 + (rho + WIDEN)));
+    return true;
+}

@@ -1,0 +1,96 @@
+// rice_pdf_bounds against rice_pdf itself: lo <= rice_pdf <= hi wherever
+// it answers, over the series' whole range of z, and at the points where
+// rice_pdf's series stops one term earlier or later, the bounds' weakest
+// place.  Prints how much of its half width the worst point used.
+#include "rice.h"
+#include "density/rice_pdf_bounds.h"
+#include "density/rice_pdf_scaled.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+struct bounds_tally {
+    long asked = 0, answered = 0;
+    double worst = 0; /* |f - mid| / half width */
+};
+
+void check_point(double x, double nu, double sigma, bounds_tally *t) {
+    double lo, hi;
+    t->asked++;
+    if (!rice_pdf_bounds(x, nu, sigma, &lo, &hi))
+        return;
+    t->answered++;
+    const double f = rice_pdf(x, nu, sigma);
+    EXPECT_TRUE(lo <= f && f <= hi) << "x=" << x << " nu=" << nu << " sigma=" << sigma
+                                    << ": " << lo << " <= " << f << " <= " << hi;
+    if (hi > lo && lo > 0x1p-1000) /* the share of a normal value's bounds */
+        t->worst = std::fmax(t->worst, std::fabs(f - 0.5 * (lo + hi)) / (0.5 * (hi - lo)));
+}
+
+// x/sigma log-uniform in [1e-3, 40], z = |nu| x/s2 uniform in [0, 60):
+// every length of the series, with sigma from 1/2 to 1e5.
+TEST(RicePdfBounds, BracketRicePdf) {
+    std::mt19937_64 gen(20261225);
+    std::uniform_real_distribution<double> unit(0, 1);
+    bounds_tally t;
+    for (int i = 0; i < 200000; i++) {
+        const double sigma = 0.5 * std::pow(2e5, unit(gen));
+        const double x = sigma * 1e-3 * std::pow(4e4, unit(gen));
+        const double z = 60 * unit(gen);
+        const double nu = (i % 2 ? 1 : -1) * z * sigma * sigma / x;
+        check_point(x, nu, sigma, &t);
+    }
+    std::printf("random points: %ld of %ld answered, worst share %.3g\n", t.answered, t.asked,
+                t.worst);
+    EXPECT_GT(t.answered, t.asked * 99 / 100);
+}
+
+// The z where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8 (i!)^2),
+// and x within a relative 1e-12 either side, in steps of 1e-14, then the
+// 32 doubles nearest: where the series ends at i - 1 or i and the bounds
+// must tell which, or not answer.
+TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
+    bounds_tally t;
+    const double sigmas[] = {1, 37, 1000};
+    for (int i = 1; i <= 90; i++) {
+        double log_fact = 0;
+        for (int j = 2; j <= i; j++)
+            log_fact += std::log(static_cast<double>(j));
+        const double m = std::exp((std::log(RICE_PDF_SERIES_TOL) + 2 * log_fact) / i);
+        const double z = 2 * std::sqrt(m);
+        if (!(z < 60))
+            break;
+        for (double sigma : sigmas) {
+            const double nu = 3 * sigma;
+            const double x0 = z * sigma * sigma / nu;
+            for (int k = -100; k <= 100; k++)
+                check_point(x0 * (1 + k * 1e-14), nu, sigma, &t);
+            double x = x0;
+            for (int k = 0; k < 16; k++)
+                x = std::nextafter(x, 0.0);
+            for (int k = 0; k < 32; k++, x = std::nextafter(x, INFINITY))
+                check_point(x, nu, sigma, &t);
+        }
+    }
+    std::printf("at the series' stops: %ld of %ld answered, worst share %.3g\n", t.answered,
+                t.asked, t.worst);
+    EXPECT_GT(t.answered, t.asked / 2);
+}
+
+// nu = 0 and z below the series' first term: rice_pdf's own value.
+TEST(RicePdfBounds, ExactWhereTheSumIsOne) {
+    for (const double nu : {0.0, 1e-300, -1e-200})
+        for (const double x : {0.01, 1.0, 7.5}) {
+            double lo, hi;
+            ASSERT_TRUE(rice_pdf_bounds(x, nu, 2, &lo, &hi));
+            EXPECT_EQ(lo, rice_pdf(x, nu, 2));
+            EXPECT_EQ(hi, rice_pdf(x, nu, 2));
+        }
+}
+
+} // namespace
