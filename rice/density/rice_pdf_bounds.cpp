@@ -16,7 +16,7 @@
  *   F not finite
  *   a term within its error of 1e-8, where the two series might stop at
  *     different terms
- *   more than 95 terms
+ *   more than 94 terms
  *   m = z^2/4 below 2^-60 (nu = 0 among them) -> lo = hi = fl(F * 1),
  *     rice_pdf's value itself (its sum is exactly 1, below)
  *
@@ -36,15 +36,17 @@
  *      3) u (pow; the square and its rounding; the division): every term
  *      up to the one that stops the series is normal, as tau_i >= 1e-8
  *      (1 - 1e-12) before it and tau_n >= tau_(n-1) m/n^2 > 2^-100 (n <=
- *      95).  No term overflows, nor F_i^2 (i <= 95 < 99, z < 60: m^i <=
- *      900^95 < 2^933).
+ *      94).  No term overflows, nor F_i^2 (i <= 94 < 99, z < 60: m^i <=
+ *      900^94 < 2^923).
  *   2. rice_pdf's sum: s_e = T_0 + T_1 + ... + T_n in order, T_0 = 1, n
  *      the first i >= 1 with T_i < 1e-8 (added, then the stop): positive
  *      terms, n roundings, so s_e lies within (1 -+ u)^n of sum T_i.
- *   3. Ours: r_0 = 1, r_i = fl(r_(i-1) fl(m W_i)), W_i = fl(1/i^2) (i^2
- *      exact): three roundings a term, r_i = tau_i (1 + h_i), |h_i| <=
- *      (1 + u)^(3i) - 1 <= 3.01 i u; s~ = r_0 + ... + r_n in order, n
- *      roundings.
+ *   3. Ours: r_0 = 1, and two terms a round from r = r_(i-1): k_j =
+ *      fl(m W_j), W_j = fl(1/j^2) (j^2 exact), r_i = fl(r k_i) and
+ *      r_(i+1) = fl(r fl(k_i k_(i+1))): three roundings an index, so r_i =
+ *      tau_i (1 + h_i), |h_i| <= (1 + u)^(3i) - 1 <= 3.01 i u.  s~ sums
+ *      the odd terms in one sum and the even ones in another, in order,
+ *      then adds the two: at most n roundings on each term's way.
  *   4. The stop.  T_i <= r_i (1 + E_i)/(1 - 3.01 i u), so r_i < 1e-8 (1 -
  *      E_i - 3.01 i u) = BELOW_i proves T_i < 1e-8; T_i >= r_i (1 - E_i)/
  *      (1 + 3.01 i u), so r_i >= 1e-8 (1 + 2 (E_i + 3.01 i u)) = ABOVE_i
@@ -83,7 +85,7 @@ namespace {
 constexpr double U = 0x1p-53;
 /* pow's allowance (relative, where normal). */
 constexpr double POW_ERR = 0x1p-44;
-/* Below this z the series stops within MAX_TERMS terms and no pow
+/* Below this z the series stops before MAX_TERMS terms and no pow
  * overflows (step 1). */
 constexpr double Z_MAX = 60;
 constexpr int MAX_TERMS = 95;
@@ -129,18 +131,32 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
         *lo = *hi = f * 1.0;
         return true;
     }
-    double r = 1, s = 1;
-    int n = 1;
-    for (;; n++) { /* steps 3 and 4 */
-        if (n > MAX_TERMS)
-            return false;
-        r = r * (m * STOP.inv_sq[n]);
-        s = s + r;
-        if (r < STOP.below[n])
+    /* Steps 3 and 4, two terms a round: r_i and r_(i+1) both from
+     * r_(i-1), the even terms and the odd ones in two sums. */
+    double r = 1, s_even = 1, s_odd = 0;
+    int n = 0;
+    for (int i = 1; i < MAX_TERMS; i += 2) {
+        const double k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
+        const double r1 = r * k1, r2 = r * (k1 * k2);
+        s_odd = s_odd + r1;
+        if (r1 < STOP.below[i]) {
+            n = i;
             break;
-        if (!(r >= STOP.above[n]))
+        }
+        if (!(r1 >= STOP.above[i]))
             return false;
+        s_even = s_even + r2;
+        if (r2 < STOP.below[i + 1]) {
+            n = i + 1;
+            break;
+        }
+        if (!(r2 >= STOP.above[i + 1]))
+            return false;
+        r = r2;
     }
+    if (n == 0)
+        return false; /* more than MAX_TERMS - 1 terms */
+    const double s = s_even + s_odd;
     const double rho = RHO_FIXED + RHO_PER_TERM * n; /* step 5 */
     *lo = f * (s * (1 - (rho + WIDEN)));
     *hi = f * (s * (1 + (rho + WIDEN)));

@@ -62,24 +62,55 @@ constexpr double MIDDLE_SEARCH_POINTS = 50;
  * answer. */
 constexpr double GRID_STEP_MIN = 0.0098;
 constexpr double PROBE_POINTS = 21;
+/* The bounded walk: its cheap density's relative and absolute shares (a
+ * term's), and its width against a term from which it is not tried for
+ * one level. */
+constexpr double BOUNDED_RHO = 1e-10;
+constexpr double BOUNDED_ABS = 0x1p-960;
+constexpr double BOUNDED_HOPELESS = 0.25;
 
 bool always(const rice_params &) { return true; }
 bool always_one(double, const rice_params &) { return true; }
 bool always_many(double, const rice_params &) { return true; }
 
-/* The closed form between against the walk, for one level: the answer is
- * guessed roughly, the Rayleigh quantile sigma sqrt(-2 ln(1 - p)), or
- * sqrt(nu^2 + that^2) above the median, and nu - sigma sqrt(-2 ln p) in
- * the lower tail where it is larger (a normal tail, its quantile's size
- * overstated); the panels run from max(0, |nu| - 7.5 sigma) to it. */
-bool middle_cheaper_for_one(double p, const rice_params &q) {
+/* A rough guess of a level's answer: the Rayleigh quantile sigma
+ * sqrt(-2 ln(1 - p)), or sqrt(nu^2 + that^2) above the median, and nu -
+ * sigma sqrt(-2 ln p) in the lower tail where it is larger (a normal
+ * tail, its quantile's size overstated). */
+double answer_guess(double p, const rice_params &q) {
     const double v = q.anu, sd = q.sd;
     const double rayleigh = sd * std::sqrt(-2 * std::log1p(-p));
-    const double x = p < 0.5 ? std::fmax(rayleigh, v - sd * std::sqrt(-2 * std::log(p)))
-                             : std::sqrt(v * v + rayleigh * rayleigh);
+    return p < 0.5 ? std::fmax(rayleigh, v - sd * std::sqrt(-2 * std::log(p)))
+                   : std::sqrt(v * v + rayleigh * rayleigh);
+}
+
+/* The closed form between against the walk, for one level: the panels run
+ * from max(0, |nu| - 7.5 sigma) to the guessed answer. */
+bool middle_cheaper_for_one(double p, const rice_params &q) {
+    const double v = q.anu, sd = q.sd;
+    const double x = answer_guess(p, q);
     const double panels =
         (x - std::fmax(0.0, v - MIDDLE_FROM_SIGMAS * sd)) / (MIDDLE_PANEL_SIGMAS * sd) + 1;
     return x * WALK_POINTS_PER_UNIT > MIDDLE_POINTS_PER_PANEL * panels + MIDDLE_SEARCH_POINTS;
+}
+
+/* The bounded walk against the exact one, for one level: where the
+ * bounded walk's own width at the answer, the sum's roundings k u S over
+ * its k points and the cheap density's shares BOUNDED_RHO S and k
+ * BOUNDED_ABS, is more than
+ * BOUNDED_HOPELESS of a term there, it would leave the level undecided
+ * too often to pay for the exact walk it is then followed by (it costs
+ * about half the exact one).  A term at the answer is taken as c Q tau /
+ * sigma, Q = min(p, 1 - p) the tail beyond it and tau = sqrt(-2 ln Q)
+ * its depth in sigmas (a Gaussian or Rayleigh tail's density). */
+bool bounded_cheaper_for_one(double p, const rice_params &q) {
+    const double x = answer_guess(p, q);
+    const double tail = std::fmin(p, 1 - p);
+    const double tau = std::fmax(1.0, std::sqrt(-2 * std::log(tail)));
+    const double term = RICE_GRID_WEIGHT * tail * tau / q.sd;
+    const double k = x * WALK_POINTS_PER_UNIT;
+    const double width = (k * RICE_CLOSED_U + BOUNDED_RHO) * p + k * BOUNDED_ABS;
+    return !(width > BOUNDED_HOPELESS * term);
 }
 
 bool rayleigh_cheaper_for_many(double levels, const rice_params &q) {
@@ -131,7 +162,8 @@ const rice_tier RICE_TIERS[] = {
      span_past_work_bound, high_snr, RICE_PATH_CLOSED},
     {"middle", rice_closed_middle_domain, middle_cheaper_for_one, middle_cheaper_for_many,
      span_past_work_bound, middle, RICE_PATH_CLOSED},
-    {"bounded", rice_bounded_domain, always_one, always_many, nullptr, rice_crossing_bounded,
+    {"bounded", rice_bounded_domain, bounded_cheaper_for_one, always_many, nullptr,
+     rice_crossing_bounded,
      RICE_PATH_BOUNDED},
     {"exact", always, always_one, always_many, nullptr, rice_crossing_exact, RICE_PATH_EXACT},
 };

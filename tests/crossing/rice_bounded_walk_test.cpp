@@ -80,8 +80,10 @@ TEST(RiceBoundedWalk, RandomMatchesExactWalk) {
 // one ulp either side, within a relative 1e-13 and 1e-10 of it, and at the
 // settled level and one ulp either side.  Each must give the exact bits,
 // and each that lies within the bounds L_k < p <= U_k at the first point
-// where U_k reaches it must have fallen back on the exact walk (or, for
-// nu = 0, been decided by the closed form before the bounded walk).
+// where U_k reaches it must have taken the exact walk, after the bounded
+// one or without it where the cascade expects the bounded walk to leave
+// it undecided (or, for nu = 0, been decided by the closed form before
+// the bounded walk).
 TEST(RiceBoundedWalk, AdversarialPTakeTheExactPath) {
     struct Params { double nu, sigma; };
     const Params params[] = {{1, 1}, {0, 1}, {2, 0.5}, {10, 1}, {-3, 0.3}, {0.5, 0.05},
@@ -120,7 +122,7 @@ TEST(RiceBoundedWalk, AdversarialPTakeTheExactPath) {
                 // (For nu = 0 the closed form, ahead of the bounded walk,
                 // may decide it.)
                 if (undecided)
-                    EXPECT_TRUE(path == RICE_PATH_FALLBACK ||
+                    EXPECT_TRUE(path == RICE_PATH_FALLBACK || path == RICE_PATH_EXACT ||
                                 (q.nu == 0 && path == RICE_PATH_CLOSED))
                         << "p=" << p << " nu=" << q.nu << " k=" << k;
             }
