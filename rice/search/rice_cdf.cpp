@@ -4,7 +4,9 @@
  * Method: rectangle rule, sum of 0.01 * rice_pdf(d) over the accumulated
  *   grid points d = 0.01, 0.02, ... strictly below x, summed afresh from
  *   the first point (see rice_sum.h).  The walk starts past the grid
- *   points whose terms are provably zero, and stops early once the sum
+ *   points whose terms are provably zero, takes a term from its bounds
+ *   wherever they fix the sum's next value (rice_sum_step_bounded, in the
+ *   IEEE default mode), and stops early once the sum
  *   can no longer change (not even to NaN: where a later density below x
  *   could be NaN, it moves on to that point, rice_sum.cpp); the result is
  *   the same as walking every point up to x.
@@ -46,6 +48,11 @@ double cdf_walk(double x, double nu, double sigma, std::uint64_t limit, bool sho
         rice_sum_skip_zeros(&w);
         if (!(w.d < x)) /* every point below x has a zero term */
             return w.s;
+        if (rice_fp_mode_default()) { /* the terms' bounds: IEEE default mode only */
+            while (!rice_sum_step_bounded(&w) && w.d < x) {
+            }
+            return w.s;
+        }
     }
     while (!rice_sum_step(&w) && w.d < x) {
     }

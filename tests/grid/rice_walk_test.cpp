@@ -217,8 +217,8 @@ TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
 // z from tiny (nu = 1) to past the bounds' range (z >= 60 from x = 300 at
 // (2000, 100)), and the far upper tail at sigma = 1000: levels on sampled
 // sums and an ulp either side, the exact walk against the plain loop's
-// sums, and rice_quantiles, whose walk takes the same step, on all of them
-// at once.
+// sums, rice_quantiles, whose walk takes the same step, on all of them at
+// once, and rice_cdf at the sampled points.
 TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
     struct pair {
         double nu, sigma, from; /* levels from this sum up */
@@ -239,6 +239,9 @@ TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
             for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0)})
                 if (p > 0 && p < 1)
                     ps.push_back(p);
+            if (i + 1 < e.points.size()) /* rice_cdf sums the points below x */
+                EXPECT_TRUE(same_bits(rice_cdf(e.points[i + 1], q.nu, q.sigma), s))
+                    << "rice_cdf: x=" << e.points[i + 1] << " nu=" << q.nu << " sigma=" << q.sigma;
         }
         std::vector<double> many(ps.size());
         rice_quantiles(ps.data(), ps.size(), q.nu, q.sigma, many.data());
