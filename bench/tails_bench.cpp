@@ -10,8 +10,13 @@
 //            for that is not timed; rows whose walk exceeds 2e7 points are
 //            marked "?")
 //   corners  the slow corners, each timed once
+//   sweep    4000 random calls: sigma log-uniform in [1e-3, 1e5], nu/sigma
+//            log-uniform in [1e-3, 1e4], p uniform (half), 10^-U(0, 300)
+//            (a quarter) or 1 - 10^-U(0, 16) (a quarter); the share of
+//            calls slower than Boost's, the ratio's percentiles, and every
+//            call over a second
 //
-//   tails_bench [table|corners]...   (default: both)
+//   tails_bench [table|corners|sweep]...   (default: all three)
 #include "parts.h"
 #include "rice.h"
 #include "grid/rice_sum.h"
@@ -22,6 +27,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -105,9 +113,41 @@ void corners() {
     }
 }
 
+void sweep() {
+    std::mt19937_64 gen(20261225);
+    std::uniform_real_distribution<double> unit(0, 1);
+    constexpr int CALLS = 4000;
+    std::vector<double> ratios;
+    int slower = 0, over_second = 0;
+    std::printf("| p | nu | sigma | result | tessary s | Boost s |\n|---|---|---|---|---|---|\n");
+    for (int i = 0; i < CALLS; i++) {
+        const double sigma = 1e-3 * std::pow(1e8, unit(gen));
+        const double nu = sigma * 1e-3 * std::pow(1e7, unit(gen));
+        const double kind = unit(gen), w = unit(gen);
+        const double p = kind < 0.5 ? w : (kind < 0.75 ? std::pow(10.0, -300 * w)
+                                                       : 1 - std::pow(10.0, -16 * w));
+        double y = 0;
+        const double t = time_call([&] { return y = rice_quantile(p, nu, sigma); });
+        const double b = time_call([&] { return boost_quantile(p, nu, sigma); });
+        ratios.push_back(t / b);
+        slower += t > b;
+        if (t > 1) {
+            over_second++;
+            std::printf("| %.17g | %.17g | %.17g | %.17g | %.3g | %.3g |\n", p, nu, sigma, y, t, b);
+            std::fflush(stdout);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    auto at = [&](double q) { return ratios[static_cast<std::size_t>(q * (CALLS - 1))]; };
+    std::printf("\n%d calls: %.1f%% slower than Boost's; ratio median %.3g, p90 %.3g, p99 %.3g, "
+                "largest %.3g; %d over a second\n",
+                CALLS, 100.0 * slower / CALLS, at(0.5), at(0.9), at(0.99), ratios.back(),
+                over_second);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    const bench_part parts[] = {{"table", table}, {"corners", corners}};
+    const bench_part parts[] = {{"table", table}, {"corners", corners}, {"sweep", sweep}};
     return run_parts(argc, argv, parts);
 }

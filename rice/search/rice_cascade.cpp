@@ -102,13 +102,17 @@ bool middle_cheaper_for_one(double p, const rice_params &q) {
  * too often to pay for the exact walk it is then followed by (it costs
  * about half the exact one).  A term at the answer is taken as c Q tau /
  * sigma, Q = min(p, 1 - p) the tail beyond it and tau = sqrt(-2 ln Q)
- * its depth in sigmas (a Gaussian or Rayleigh tail's density). */
+ * its depth in sigmas (a Gaussian or Rayleigh tail's density).  Where
+ * the guessed answer lies past the work bound it is tried all the same:
+ * its "no answer" certificates may give NaN without the exact walk. */
 bool bounded_cheaper_for_one(double p, const rice_params &q) {
     const double x = answer_guess(p, q);
     const double tail = std::fmin(p, 1 - p);
     const double tau = std::fmax(1.0, std::sqrt(-2 * std::log(tail)));
     const double term = RICE_GRID_WEIGHT * tail * tau / q.sd;
     const double k = x * WALK_POINTS_PER_UNIT;
+    if (!(k < static_cast<double>(RICE_WALK_MAX)))
+        return true; /* past the work bound: its certificates may answer NaN at once */
     const double width = (k * RICE_CLOSED_U + BOUNDED_RHO) * p + k * BOUNDED_ABS;
     return !(width > BOUNDED_HOPELESS * term);
 }
