@@ -91,6 +91,11 @@ bool rice_closed_high_snr_none(double p, const rice_params &q, std::uint64_t lim
  * a proved bound, without walking. */
 bool rice_closed_middle_domain(const rice_params &q) noexcept;
 rice_crossing rice_closed_middle(double p, const rice_params &q) noexcept;
+/* In its domain: whether no sum a walk reaches within its work bound
+ * `limit` (counted from the first non-zero term) can reach p, proved by
+ * the closed form's bound at the bound's last point; false where it
+ * cannot tell. */
+bool rice_closed_middle_none(double p, const rice_params &q, std::uint64_t limit) noexcept;
 
 /* The bounded walk for many levels, rice_quantiles' way for long walks:
  * the positive finite levels p[order[0..m)], sorted increasing, met by

@@ -151,8 +151,14 @@ rice_crossing high_snr(double p, const rice_params &q, std::uint64_t limit) {
         return RICE_CROSSING_IS_NONE;
     return c;
 }
-rice_crossing middle(double p, const rice_params &q, std::uint64_t) {
-    return rice_closed_middle(p, q);
+/* Between, the same for any level whose sums within the work bound stay
+ * below it (an answer past the bound that the closed form leaves
+ * undecided). */
+rice_crossing middle(double p, const rice_params &q, std::uint64_t limit) {
+    const rice_crossing c = rice_closed_middle(p, q);
+    if (c.kind == RICE_CROSSING_UNDECIDED && !c.outside && rice_closed_middle_none(p, q, limit))
+        return RICE_CROSSING_IS_NONE;
+    return c;
 }
 
 } // namespace

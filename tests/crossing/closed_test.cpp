@@ -436,6 +436,48 @@ TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
     }
 }
 
+// Between, the same certificate from the closed form's bound at the work
+// bound's last point: with a bound of L = 20000 points, the plain loop's
+// last sum S_L lies in the lower tail of (300, 10) (within the span, 10
+// sigma below nu), below the span of (1000, 50), and near the settled
+// level of (20, 5).  Levels on it, an ulp and 1e-9 either side give the
+// bounded plain walk's bits (or the unbounded one's where the closed form
+// decides); the certificate never claims a level at or below S_L, and
+// claims those from 2 S_L up that lie above the tail's bound 1e-30 below
+// the span (1e-20 at (1000, 50)).
+TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
+    const std::uint64_t L = 20000;
+    struct pair {
+        double nu, sigma;
+    };
+    for (const pair q : {pair{300, 10}, pair{1000, 50}, pair{20, 5}}) {
+        double s = 0, d = RICE_GRID_FIRST;
+        for (std::uint64_t n = 0; n < L; d = d + RICE_GRID_STEP) {
+            const double t = RICE_GRID_WEIGHT * rice_pdf(d, q.nu, q.sigma);
+            if (t != 0 || n > 0)
+                n++;
+            s = s + t;
+        }
+        ASSERT_GT(s, 0);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 - 1e-9),
+                         s * (1 + 1e-9), 2 * s, 0.5 * (s + 1), 1e-20}) {
+            if (!(p > 0 && p < 1))
+                continue;
+            const bool closed = rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED;
+            rice_path path;
+            EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, L, &path),
+                                  closed ? rice_quantile_exact(p, q.nu, q.sigma)
+                                         : rice_quantile_every_point(p, q.nu, q.sigma, L)))
+                << "p = " << p << " nu = " << q.nu;
+            if (p <= s)
+                EXPECT_FALSE(rice_closed_middle_none(p, pq, L)) << "p = " << p;
+            if (p >= 2 * s && p > 1e-29)
+                EXPECT_TRUE(rice_closed_middle_none(p, pq, L)) << "p = " << p << " nu = " << q.nu;
+        }
+    }
+}
+
 // Past 2^40 the grid's steps shrink (2^-7 from 2^45): there the tail bound
 // does not hold, and the certificate must not claim a level the walk
 // reaches.  At (2^45 + 1000, 1) with a bound of 4430 points the walk's

@@ -176,6 +176,15 @@
  *    terms, raised by (1 + 2^-40) and compared with p with the margin
  *    rice_closed_compare (closed/closed.h), relative to A, so that tiny
  *    sums in the lower tail can be decided.
+ * 10. No answer within the work bound (rice_closed_middle_none).  A walk
+ *    counts its work bound from the first non-zero term, at d_f, found
+ *    here as the walk finds it (the zero prefix, then the walk's own
+ *    terms, rice_sum_term); it evaluates `limit` points from d_f on, so
+ *    every sum it reaches is at most S_K, K = index(d_f) + limit - 1, the
+ *    sums never falling.  Where the closed form at K (or, for K before
+ *    the first summed point, the tail's bound there, step 3) has A_K +
+ *    E_K < p (rice_closed_below), no sum within the bound reaches p, and
+ *    every walk answers NaN.
  * 9. Neighbours.  On a stretch above 1, where the grid points are exact,
  *    the closed form at k +- 1 is the one at k stepped by a term
  *    (rice_closed_step, closed/closed.h): t_k = c g(d)(1 + th) + tau
@@ -201,6 +210,7 @@
 #include "density/rice_cheap_pdf.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
+#include "grid/rice_sum.h"
 
 #include <array>
 #include <cmath>
@@ -258,6 +268,9 @@ constexpr double DIFF_Y = 0.25;
 constexpr double R1_MAX = 0x1p-21;
 constexpr double TAIL_ROUNDING = 0x1p-20;
 constexpr std::uint64_t K_MAX = std::uint64_t{1} << 32;
+/* Points scanned for the first non-zero term past the zero prefix before
+ * the no-answer test gives up (step 10). */
+constexpr int NONE_FIRST_SCAN = 4096;
 /* Roundings of the assembly (step 8), beside one per panel. */
 constexpr double ASSEMBLY_U = 30;
 
@@ -735,4 +748,33 @@ rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
     if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
         return c;
     return crossing_by(p, pq, false);
+}
+
+bool rice_closed_middle_none(double p, const rice_params &pq, std::uint64_t limit) noexcept {
+    if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq) || limit == 0)
+        return false;
+    /* The first non-zero term, as the walk finds it (step 10). */
+    rice_sum w;
+    rice_sum_start(&w, pq.nu, pq.sigma, limit);
+    rice_sum_skip_zeros(&w, rice_params_prefix(pq));
+    double d = w.d;
+    for (int n = 0; rice_sum_term(d, pq.nu, pq.sigma) == 0; n++) {
+        const double next = d + RICE_GRID_STEP;
+        if (n == NONE_FIRST_SCAN || next == d)
+            return false;
+        d = next;
+    }
+    std::uint64_t steps;
+    rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, d, &steps); /* d is index steps + 1 */
+    const std::uint64_t k_end = steps + limit;
+    for (bool wide : {true, false}) {
+        located l;
+        if (!locate_setup(l, pq, wide))
+            continue;
+        const std::uint64_t before = l.seg[0].first - 1; /* the tail's bound there */
+        rice_closed_sum s;
+        if (sum_at_index(l, k_end > before ? k_end : before, &s) && rice_closed_below(s, p))
+            return true;
+    }
+    return false;
 }
