@@ -390,6 +390,14 @@ TEST(RiceClosedScaled, DeepRuleAtItsEdges) {
     }
     std::printf("deep rule's edges: %ld decided, %ld undecided\n", t.decided, t.undecided);
     EXPECT_GT(t.decided, 100); // the test is not vacuous
+    // A level 35 sigmas down where a bound short of the panels' part
+    // decides a crossing one point off: the walk's answer or none.
+    const rice_crossing c = rice_closed_high_snr(1.1717320726319128e-268,
+                                                 rice_params_of(622898.21676305053, 2739.35204111443));
+    if (c.kind == RICE_CROSSING_DECIDED)
+        EXPECT_TRUE(same_bits(rice_crossing_result(c),
+                              rice_quantile_exact(1.1717320726319128e-268, 622898.21676305053,
+                                                  2739.35204111443)));
 }
 
 // Deep in the lower tail at high SNR, no sum within the work bound reaches

@@ -112,6 +112,28 @@ TEST(ClosedFormClaim, HighSnrDeepSumWithinItsBound) {
                    return rice_closed_high_snr_sum(p, q, k, 2, c);
                },
                1e-6);
+    // 33 to 37 sigmas down at sigma = 100, where the panels' bounds are
+    // the tightest part (levels 1e-285 to 1e-250), every 97th sum.
+    const pair q{7000, 100};
+    const exact_walk e = walk_to_settle(q.nu, q.sigma);
+    const rice_params pq = rice_params_of(q.nu, q.sigma);
+    claim_tally t;
+    for (std::size_t i = e.first_nonzero; i < e.sums.size(); i += 97) {
+        const double s = e.sums[i];
+        rice_closed_sum c;
+        if (s >= 1e-285 && s <= 1e-250 && rice_closed_high_snr_sum(s, pq, e.index(i), 2, &c))
+            check_claim(e, i, c, q, &t);
+    }
+    // and around one crossing there, marched to its level
+    for (std::size_t i = 0; i < e.sums.size(); i++)
+        if (e.index(i) + 8 >= 350847 && e.index(i) <= 350847 + 8) {
+            rice_closed_sum c;
+            if (rice_closed_high_snr_sum(4.5234184096752517e-259, pq, e.index(i), 2, &c))
+                check_claim(e, i, c, q, &t);
+        }
+    std::printf("high SNR, deep, 33 to 37 sigmas down: %ld sums, largest |S - A| / E = %.3g\n",
+                t.checked, t.worst);
+    EXPECT_GT(t.checked, 100);
 }
 
 // Between: tiny nu and nu just below 39 sigma (the edges), sigma = 1/2

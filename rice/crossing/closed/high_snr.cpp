@@ -203,8 +203,9 @@
  *        and |f'/f| <= (t_s + 0.03)/sd, as 1/(2x) <= 0.0281/sd: x >= (r
  *        - t_s - 1.0625) sd, at least 17.8 sd under r (r - t_s - 1.0625)
  *        >= 1053 with t_s <= 39.9 (p >= 2^-1074), so each end errs by at
- *        most (c h/12) 0.4 e^(-tau^2/2)/sd (3u (0.5/x_lo + t_s/sd) +
- *        1.2e-4/x_lo + TH (t_s + 0.03)/sd), times K;
+ *        most (c h/12) 0.4 e^(-tau^2/2)/sd (4u (0.5/x_lo + t_s/sd) +
+ *        1.2e-4/x_lo + TH (t_s + 0.03)/sd), times K (4u, not step 6's
+ *        3u: below v/2, where r - t_s is small, fl(x - v) rounds too);
  *    (d) the nodes' shifts (step 7) relative to the values: a node
  *        formed within d = 2u x_hi + 3u sd of itself moves f by at most
  *        mu d e^(mu d) f there, mu = (t_s + 0.03)/sd bounding |f'/f| (as
@@ -438,7 +439,7 @@ double deep_local(double tau, double w2, double th, double h, int panels, const 
     const double slope = (q.lo_sigmas + DEEP_SLOPE) / q.sd; /* |f'/f| on the span */
     const double d_end = std::exp(
         std::log((c * h / 12) * DEEP_F / q.sd *
-                 (3 * U * (0.5 / q.x_lo + q.lo_sigmas / q.sd) + DLOG_REST / q.x_lo + th * slope)) +
+                 (4 * U * (0.5 / q.x_lo + q.lo_sigmas / q.sd) + DLOG_REST / q.x_lo + th * slope)) +
         gauss_log);
     const double complex_parts = (em + gl + 2 * d_end) * q.k_deep * DEEP_MARGIN;
     const double mass = std::exp(std::log(DEEP_F / tau) + gauss_log) * DEEP_MARGIN; /* of f up to x */
