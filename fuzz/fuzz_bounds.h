@@ -27,7 +27,8 @@ constexpr std::uint64_t FUZZ_CDF_LIMIT = 1000000;
 /* Zero terms a walk may evaluate on top of its work bound. */
 constexpr double FUZZ_ZERO_SLACK = 1e6;
 
-extern long fuzz_densities; /* rice_pdf calls so far */
+extern long fuzz_densities; /* grid points evaluated so far */
+void fuzz_count_reset();     /* the count to 0, for a new call */
 
 /* |nu| + 12|sigma| + 1, with NaN parameters (which cost one density) as 0. */
 inline double fuzz_reach(double nu, double sigma) {

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const double a = fuzz_double(data + 1), nu = fuzz_double(data + 9),
                  sigma = fuzz_double(data + 17);
-    fuzz_densities = 0;
+    fuzz_count_reset();
     switch (data[0] % 4) {
     case 0: {
         const double f = rice_pdf(a, nu, sigma);

@@ -48,6 +48,15 @@ TEST(RicePdfBounds, BracketRicePdf) {
     std::printf("random points: %ld of %ld answered, worst share %.3g\n", t.answered, t.asked,
                 t.worst);
     EXPECT_GT(t.answered, t.asked * 99 / 100);
+    // z log-uniform in [2^-32, 2^-14]: the sum is 1 + m, just above where
+    // the bounds take it as exactly 1 (m below 2^-60).
+    bounds_tally tiny;
+    for (int i = 0; i < 20000; i++) {
+        const double z = std::ldexp(1.0, -32 + static_cast<int>(18 * unit(gen))) * (1 + unit(gen));
+        const double sigma = 0.5 + 10 * unit(gen), x = 0.01 + 30 * unit(gen);
+        check_point(x, z * sigma * sigma / x, sigma, &tiny);
+    }
+    EXPECT_GT(tiny.answered, tiny.asked * 99 / 100);
 }
 
 // The z where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8 (i!)^2),

@@ -6,6 +6,7 @@
 #include "fp_mode.h"
 #include "oracle.h"
 #include "rice.h"
+#include "density/rice_pdf_bounds.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_sum.h"
 #include "grid/rice_reach.h"
@@ -255,6 +256,51 @@ TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
         }
     }
     EXPECT_GT(checked, 300);
+}
+
+// The settle test where the term's bounds straddle it: points past |nu|
+// + |sigma| where 2 t passes a power of two 2^E (found by bisection on
+// rice_pdf, then the doubles either side), and sums s whose half ulp is
+// 2^E (s = 2^(E + 53) times 1, 1 + 2^-52, 1.5 and 1.5 + 2^-52, ties among
+// them), stepped by rice_sum_step_bounded and by rice_sum_step: the whole
+// state must agree.
+TEST(RiceTermBounds, SettleTiesMatchThePlainStep) {
+    const double nu = 3, sigma = 2;
+    long straddled = 0;
+    for (int E = -40; E <= -20; E++) {
+        double a = 5.5, b = 14; /* 2 c f(a) > 2^E > 2 c f(b): f falls */
+        auto twice_term = [&](double d) { return 2 * rice_pdf(d, nu, sigma) * RICE_GRID_WEIGHT; };
+        if (!(twice_term(a) > std::ldexp(1.0, E) && twice_term(b) < std::ldexp(1.0, E)))
+            continue;
+        for (int i = 0; i < 200 && std::nextafter(a, b) < b; i++) {
+            const double m = 0.5 * (a + b);
+            (twice_term(m) > std::ldexp(1.0, E) ? a : b) = m;
+        }
+        double d = a;
+        for (int k = 0; k < 8; k++)
+            d = std::nextafter(d, 0.0);
+        for (int k = 0; k < 16; k++, d = std::nextafter(d, INFINITY)) {
+            double lo, hi;
+            ASSERT_TRUE(rice_pdf_bounds(d, nu, sigma, &lo, &hi));
+            const double t_lo = lo * RICE_GRID_WEIGHT, t_hi = hi * RICE_GRID_WEIGHT;
+            for (double f : {1.0, 1 + 0x1p-52, 1.5, 1.5 + 0x1p-52}) {
+                const double s = std::ldexp(f, E + 53);
+                rice_sum x, y;
+                rice_sum_start(&x, nu, sigma);
+                x.d = d;
+                x.s = s;
+                x.left = x.limit - 1; /* counting */
+                y = x;
+                const bool fx = rice_sum_step_bounded(&x), fy = rice_sum_step(&y);
+                straddled += (s + (t_lo + t_lo) == s) != (s + (t_hi + t_hi) == s);
+                EXPECT_EQ(fx, fy) << "d=" << d << " s=" << s;
+                EXPECT_TRUE(same_bits(x.s, y.s) && x.d == y.d && x.settled == y.settled &&
+                            x.left == y.left)
+                    << "d=" << d << " s=" << s;
+            }
+        }
+    }
+    EXPECT_GT(straddled, 10); // the test reaches the straddle
 }
 
 // ---- rounding upward: no zero prefix ---------------------------------------

@@ -26,7 +26,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 double exact_search(double p, double nu, double sigma) { return rice_quantile_exact(p, nu, sigma); }
 long densities_for(double p, double nu, double sigma,
                    double (*search)(double, double, double) = exact_search) {
-    fuzz_densities = 0;
+    fuzz_count_reset();
     search(p, nu, sigma);
     return fuzz_densities;
 }
@@ -101,7 +101,7 @@ TEST(RiceCost, ClosedFormEvaluatesNoDensity) {
                          Case{1e4, 1e3}}) {
         for (double p : {1e-6, 0.01, 0.5, 0.9, 0.999}) {
             levels++;
-            fuzz_densities = 0;
+            fuzz_count_reset();
             rice_path path;
             const double got = rice_quantile_cascade(p, c.nu, c.sigma, RICE_WALK_MAX, &path);
             if (path != RICE_PATH_CLOSED) {
@@ -146,10 +146,10 @@ TEST(RiceCost, NoAnswerFoundQuickly) {
 
 // rice_cdf walks to x or to where the sum settles, whichever comes first.
 TEST(RiceCost, CumulativeStopsWhenSettled) {
-    fuzz_densities = 0;
+    fuzz_count_reset();
     rice_cdf(INFINITY, 1, 1);
     EXPECT_LE(fuzz_densities, 1000);
-    fuzz_densities = 0;
+    fuzz_count_reset();
     rice_cdf(3.0, 1, 1);
     EXPECT_EQ(fuzz_densities, 300);
 }
@@ -176,7 +176,7 @@ TEST(RiceCost, BatchWalksOnce) {
         const double single = rice_quantile(c.p, c.nu, c.sigma);
         const long single_cost = densities_for(c.p, c.nu, c.sigma, rice_quantile);
         double y = 0;
-        fuzz_densities = 0;
+        fuzz_count_reset();
         ASSERT_TRUE(rice_quantiles(&c.p, 1, c.nu, c.sigma, &y));
         EXPECT_LE(fuzz_densities, std::max(table, single_cost) + probe_slack)
             << c.p << " " << c.nu << " " << c.sigma;
@@ -228,7 +228,7 @@ TEST(RiceCost, WhichWayTheLevelsTook) {
         EXPECT_EQ(rice_cascade_many(static_cast<double>(w.p.size()), q).way, w.way)
             << "nu " << w.nu << ", sigma " << w.sigma << ", " << w.p.size() << " levels";
         std::vector<double> y(w.p.size());
-        fuzz_densities = 0;
+        fuzz_count_reset();
         ASSERT_TRUE(rice_quantiles(w.p.data(), w.p.size(), w.nu, w.sigma, y.data()));
         EXPECT_GE(fuzz_densities, w.at_least) << "nu " << w.nu << ", sigma " << w.sigma;
         EXPECT_LE(fuzz_densities, w.at_most) << "nu " << w.nu << ", sigma " << w.sigma;
