@@ -18,12 +18,16 @@ void fuzz_count_reset() {
     pending = false;
 }
 
+/* The same argument, NaN being the same as NaN. */
+static bool same_arg(double a, double b) { return a == b || (a != a && b != b); }
+
 extern "C" double __real__Z8rice_pdfddd(double x, double nu, double sigma);
 extern "C" bool __real__Z15rice_pdf_boundsdddPdS_(double x, double nu, double sigma, double *lo,
                                                    double *hi);
 
 extern "C" double __wrap__Z8rice_pdfddd(double x, double nu, double sigma) {
-    if (!(pending && x == pending_x && nu == pending_nu && sigma == pending_sigma))
+    if (!(pending && same_arg(x, pending_x) && same_arg(nu, pending_nu) &&
+          same_arg(sigma, pending_sigma)))
         fuzz_densities++;
     pending = false;
     return __real__Z8rice_pdfddd(x, nu, sigma);
