@@ -12,11 +12,11 @@
  *   stop, and widened by its proved distance from s_e.
  *
  * Special cases (false: no bounds; the caller evaluates rice_pdf):
- *   x <= 0 or NaN, or z = |nu| x/s2 not in [0, 60)
+ *   x <= 0 or NaN, or z = |nu| x/s2 not in [0, 69)
  *   F not finite
  *   a term within its error of 1e-8, where the two series might stop at
  *     different terms
- *   more than 94 terms
+ *   more than 100 terms
  *   m = z^2/4 below 2^-60 (nu = 0 among them) -> lo = hi = fl(F * 1),
  *     rice_pdf's value itself (its sum is exactly 1, below)
  *
@@ -33,11 +33,12 @@
  *   1. rice_pdf's terms, m >= 2^-60: T_i = fl(pow(m, i)/fl(F_i^2)), F_i
  *      = fl(i F_(i-1)) = i! (1 + phi_i), |phi_i| <= 1.001 i u (exact up
  *      to 22!), so T_i = tau_i (1 + e_i), |e_i| <= E_i = 2^-44 + (2i +
- *      3) u (pow; the square and its rounding; the division): every term
+ *      3) u (pow; the square and its rounding; the division, or from
+ *      i = 99, where F_i^2 overflows, the two divisions): every term
  *      up to the one that stops the series is normal, as tau_i >= 1e-8
  *      (1 - 1e-12) before it and tau_n >= tau_(n-1) m/n^2 > 2^-100 (n <=
- *      94).  No term overflows, nor F_i^2 (i <= 94 < 99, z < 60: m^i <=
- *      900^94 < 2^923).
+ *      100).  No pow overflows (i <= 100, z < 69: m^i <= 1190.25^100 <
+ *      2^1022); at z = 69 the series stops at n = 100.
  *   2. rice_pdf's sum: s_e = T_0 + T_1 + ... + T_n in order, T_0 = 1, n
  *      the first i >= 1 with T_i < 1e-8 (added, then the stop): positive
  *      terms, n roundings, so s_e lies within (1 -+ u)^n of sum T_i.
@@ -59,14 +60,14 @@
  *        s_e / s~ in [1 - RHO(n), 1 + RHO(n)],  RHO(n) = 2^-44 + (7.1 n + 4) u
  *      ((1 + u)^n/(1 - u)^n <= 1 + 2.001 n u, 1/(1 - 3.01 n u) <= 1 +
  *      3.011 n u, (1 + E_n) = 1 + 2^-44 + (2n + 3) u: together 2^-44 +
- *      (7.012 n + 3) u and products below 1e-25).  RHO(n) <= 1.32e-13.
+ *      (7.012 n + 3) u and products below 1e-25).  RHO(n) <= 1.37e-13.
  *      s_hi = fl(s~ fl(1 + RHO + 4u)) >= s~ (1 + RHO + 3u)(1 - u) >= s~ (1
  *      + RHO) and s_lo = fl(s~ fl(1 - RHO - 4u)) <= s~ (1 - RHO - 3.5u)(1
  *      + u) <= s~ (1 - RHO).
  *   6. lo = fl(F s_lo) <= fl(F s_e) <= fl(F s_hi) = hi: rounding is
  *      monotone, F >= 0.
  *
- * Accuracy: hi/lo - 1 <= 2.7e-13 where the product is normal; that
+ * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
  *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
  *   random points and where its series stops one term earlier or later
  *   (tests/density/rice_pdf_bounds_test.cpp).
@@ -87,8 +88,8 @@ constexpr double U = 0x1p-53;
 constexpr double POW_ERR = 0x1p-44;
 /* Below this z the series stops before MAX_TERMS terms and no pow
  * overflows (step 1). */
-constexpr double Z_MAX = 60;
-constexpr int MAX_TERMS = 95;
+constexpr double Z_MAX = 69;
+constexpr int MAX_TERMS = 101;
 /* Below this m the sum is exactly 1 (step 0). */
 constexpr double M_ONE = 0x1p-60;
 /* RHO(n) = 2^-44 + (7.1 n + 4) u (step 5), and the widening's 4u. */

@@ -32,7 +32,7 @@ void check_point(double x, double nu, double sigma, bounds_tally *t) {
         t->worst = std::fmax(t->worst, std::fabs(f - 0.5 * (lo + hi)) / (0.5 * (hi - lo)));
 }
 
-// x/sigma log-uniform in [1e-3, 40], z = |nu| x/s2 uniform in [0, 60):
+// x/sigma log-uniform in [1e-3, 40], z = |nu| x/s2 uniform in [0, 69):
 // every length of the series, with sigma from 1/2 to 1e5.
 TEST(RicePdfBounds, BracketRicePdf) {
     std::mt19937_64 gen(20261225);
@@ -41,7 +41,7 @@ TEST(RicePdfBounds, BracketRicePdf) {
     for (int i = 0; i < 200000; i++) {
         const double sigma = 0.5 * std::pow(2e5, unit(gen));
         const double x = sigma * 1e-3 * std::pow(4e4, unit(gen));
-        const double z = 60 * unit(gen);
+        const double z = 69 * unit(gen);
         const double nu = (i % 2 ? 1 : -1) * z * sigma * sigma / x;
         check_point(x, nu, sigma, &t);
     }
@@ -66,13 +66,13 @@ TEST(RicePdfBounds, BracketRicePdf) {
 TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
     bounds_tally t;
     const double sigmas[] = {1, 37, 1000};
-    for (int i = 1; i <= 90; i++) {
+    for (int i = 1; i <= 100; i++) {
         double log_fact = 0;
         for (int j = 2; j <= i; j++)
             log_fact += std::log(static_cast<double>(j));
         const double m = std::exp((std::log(RICE_PDF_SERIES_TOL) + 2 * log_fact) / i);
         const double z = 2 * std::sqrt(m);
-        if (!(z < 60))
+        if (!(z < 69))
             break;
         for (double sigma : sigmas) {
             const double nu = 3 * sigma;

@@ -215,7 +215,7 @@ TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
 // every outcome of the step; a wrong fix moves the crossing.  Pairs where
 // the terms lie far below the sum's ulp over most of the walk (sigma from
 // 100 up: almost every step fixed so), where they do not (sigma = 10), with
-// z from tiny (nu = 1) to past the bounds' range (z >= 60 from x = 300 at
+// z from tiny (nu = 1) to past the bounds' range (z >= 69 from x = 345 at
 // (2000, 100)), and the far upper tail at sigma = 1000: levels on sampled
 // sums and an ulp either side, the exact walk against the plain loop's
 // sums, rice_quantiles, whose walk takes the same step, on all of them at
