@@ -52,8 +52,9 @@
  *      E_i - 3.01 i u) = BELOW_i proves T_i < 1e-8; T_i >= r_i (1 - E_i)/
  *      (1 + 3.01 i u), so r_i >= 1e-8 (1 + 2 (E_i + 3.01 i u)) = ABOVE_i
  *      proves T_i >= 1e-8.  Each threshold is formed with 8u more of
- *      margin than its own roundings need.  Between them: false.  So both
- *      series end at the same n.
+ *      margin than its own roundings need (ABOVE_i <= 1e-8 (1 + 2e-13), so
+ *      a round whose two terms are at or above 2e-8 stops neither).
+ *      Between them: false.  So both series end at the same n.
  *   5. Assembly: sum T_i <= (1 + E_n) sum tau_i (E_i rises with i) <= (1 +
  *      E_n)/(1 - 3.01 n u) sum r_i, and the same below, so with steps 2
  *      and 3,
@@ -92,6 +93,8 @@ constexpr double Z_MAX = 69;
 constexpr int MAX_TERMS = 101;
 /* Below this m the sum is exactly 1 (step 0). */
 constexpr double M_ONE = 0x1p-60;
+/* Above every ABOVE_i of step 4 (at most 1e-8 (1 + 2e-13)). */
+constexpr double FAR_ABOVE = 2e-8;
 /* RHO(n) = 2^-44 + (7.1 n + 4) u (step 5), and the widening's 4u. */
 constexpr double RHO_PER_TERM = 7.1 * U;
 constexpr double RHO_FIXED = POW_ERR + 4 * U;
@@ -139,6 +142,12 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
     for (int i = 1; i < MAX_TERMS; i += 2) {
         const double k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
         const double r1 = r * k1, r2 = r * (k1 * k2);
+        if (r1 >= FAR_ABOVE && r2 >= FAR_ABOVE) { /* neither stops the series */
+            s_odd = s_odd + r1;
+            s_even = s_even + r2;
+            r = r2;
+            continue;
+        }
         s_odd = s_odd + r1;
         if (r1 < STOP.below[i]) {
             n = i;
