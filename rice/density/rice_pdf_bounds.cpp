@@ -52,7 +52,7 @@
  *      E_i - 3.01 i u) = BELOW_i proves T_i < 1e-8; T_i >= r_i (1 - E_i)/
  *      (1 + 3.01 i u), so r_i >= 1e-8 (1 + 2 (E_i + 3.01 i u)) = ABOVE_i
  *      proves T_i >= 1e-8.  Each threshold is formed with 8u more of
- *      margin than its own roundings need (ABOVE_i <= 1e-8 (1 + 2e-13), so
+ *      margin than its own roundings need (ABOVE_i <= 1e-8 (1 + 3e-13), so
  *      a round whose two terms are at or above 2e-8 stops neither).
  *      Between them: false.  So both series end at the same n.
  *   5. Assembly: sum T_i <= (1 + E_n) sum tau_i (E_i rises with i) <= (1 +
@@ -93,7 +93,7 @@ constexpr double Z_MAX = 69;
 constexpr int MAX_TERMS = 101;
 /* Below this m the sum is exactly 1 (step 0). */
 constexpr double M_ONE = 0x1p-60;
-/* Above every ABOVE_i of step 4 (at most 1e-8 (1 + 2e-13)). */
+/* Above every ABOVE_i of step 4 (at most 1e-8 (1 + 3e-13)). */
 constexpr double FAR_ABOVE = 2e-8;
 /* RHO(n) = 2^-44 + (7.1 n + 4) u (step 5), and the widening's 4u. */
 constexpr double RHO_PER_TERM = 7.1 * U;
