@@ -130,6 +130,25 @@ inline void rice_sum_skip_zeros(rice_sum *w) {
     rice_sum_skip_zeros(w, rice_zero_prefix(w->nu, w->sigma));
 }
 
+/* The grid point of a walk's first non-zero term, as a fresh walk finds
+ * it: past the zero prefix pf, then term by term, at most `scan` points;
+ * false where none is found so (or the grid stalls first). */
+inline bool rice_sum_first_term(double nu, double sigma, const rice_prefix &pf, int scan,
+                                double *first) {
+    rice_sum w;
+    rice_sum_start(&w, nu, sigma);
+    rice_sum_skip_zeros(&w, pf);
+    double d = w.d;
+    for (int n = 0; rice_sum_term(d, nu, sigma) == 0; n++) {
+        const double next = d + RICE_GRID_STEP;
+        if (n == scan || next == d)
+            return false;
+        d = next;
+    }
+    *first = d;
+    return true;
+}
+
 /* Adds the term t of the point w->d to the sum and moves w->d to the
  * next point.  Returns true once w->s can no longer change. */
 inline bool rice_sum_step_with(rice_sum *w, double t) {

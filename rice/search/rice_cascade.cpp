@@ -66,6 +66,7 @@ constexpr double PROBE_POINTS = 21;
  * term's), and its width against a term from which it is not tried for
  * one level. */
 constexpr double BOUNDED_RHO = 1e-10;
+constexpr double BOUNDED_EXACT_Z = 70;
 constexpr double BOUNDED_ABS = 0x1p-960;
 constexpr double BOUNDED_HOPELESS = 0.25;
 
@@ -96,8 +97,8 @@ bool middle_cheaper_for_one(double p, const rice_params &q) {
 
 /* The bounded walk against the exact one, for one level: where the
  * bounded walk's own width at the answer, the sum's roundings k u S over
- * its k points and the cheap density's shares BOUNDED_RHO S and k
- * BOUNDED_ABS, is more than
+ * its k points and the cheap density's shares BOUNDED_RHO (of the mass
+ * where it is not exact) and k BOUNDED_ABS, is more than
  * BOUNDED_HOPELESS of a term there, it would leave the level undecided
  * too often to pay for the exact walk it is then followed by (it costs
  * about half the exact one).  A term at the answer is taken as c Q tau /
@@ -113,7 +114,13 @@ bool bounded_cheaper_for_one(double p, const rice_params &q) {
     const double k = x * WALK_POINTS_PER_UNIT;
     if (!(k < static_cast<double>(RICE_WALK_MAX)))
         return true; /* past the work bound: its certificates may answer NaN at once */
-    const double width = (k * RICE_CLOSED_U + BOUNDED_RHO) * p + k * BOUNDED_ABS;
+    /* The cheap density is rice_pdf's own value from z = 70 on: its share
+     * counts the mass below x = 70 sigma^2/|nu|, taken as a Gaussian tail
+     * where that lies below nu. */
+    const double x70 = BOUNDED_EXACT_Z * q.s2 / q.anu;
+    const double below =
+        x70 < q.anu ? std::exp(-0.5 * (q.anu - x70) * (q.anu - x70) / q.s2) : 1.0;
+    const double width = k * RICE_CLOSED_U * p + BOUNDED_RHO * std::fmin(p, below) + k * BOUNDED_ABS;
     return !(width > BOUNDED_HOPELESS * term);
 }
 

@@ -400,6 +400,19 @@ TEST(RiceClosedScaled, DeepRuleAtItsEdges) {
                                                   2739.35204111443)));
 }
 
+// The plain loop's last sum within a work bound of L points, counted from
+// its first non-zero term.
+double plain_sum_within(std::uint64_t L, double nu, double sigma) {
+    double s = 0, d = RICE_GRID_FIRST;
+    for (std::uint64_t n = 0; n < L; d = d + RICE_GRID_STEP) {
+        const double t = RICE_GRID_WEIGHT * rice_pdf(d, nu, sigma);
+        if (t != 0 || n > 0)
+            n++;
+        s = s + t;
+    }
+    return s;
+}
+
 // Deep in the lower tail at high SNR, no sum within the work bound reaches
 // p: NaN at once.  With a work bound of L points, the plain loop's sum at
 // its last point S_L: levels on it, an ulp and 1e-9 either side give the
@@ -416,14 +429,7 @@ TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
         double nu, sigma;
     };
     for (const pair q : {pair{1000, 10}, pair{-6000, 30}, pair{4e4, 1000}}) {
-        // The plain loop, counting L points from its first non-zero term.
-        double s = 0, d = RICE_GRID_FIRST;
-        for (std::uint64_t n = 0; n < L; d = d + RICE_GRID_STEP) {
-            const double t = RICE_GRID_WEIGHT * rice_pdf(d, q.nu, q.sigma);
-            if (t != 0 || n > 0)
-                n++;
-            s = s + t;
-        }
+        const double s = plain_sum_within(L, q.nu, q.sigma);
         ASSERT_GT(s, 0);
         const rice_params pq = rice_params_of(q.nu, q.sigma);
         for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 - 1e-9),
@@ -459,13 +465,7 @@ TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
         double nu, sigma;
     };
     for (const pair q : {pair{300, 10}, pair{1000, 50}, pair{20, 5}}) {
-        double s = 0, d = RICE_GRID_FIRST;
-        for (std::uint64_t n = 0; n < L; d = d + RICE_GRID_STEP) {
-            const double t = RICE_GRID_WEIGHT * rice_pdf(d, q.nu, q.sigma);
-            if (t != 0 || n > 0)
-                n++;
-            s = s + t;
-        }
+        const double s = plain_sum_within(L, q.nu, q.sigma);
         ASSERT_GT(s, 0);
         const rice_params pq = rice_params_of(q.nu, q.sigma);
         for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 - 1e-9),

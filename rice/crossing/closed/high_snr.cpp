@@ -757,17 +757,9 @@ bool rice_closed_high_snr_none(double p, const rice_params &pq, std::uint64_t li
     if (!(p >= NONE_P_MIN && p < 1) || !rice_closed_high_snr_domain(pq) ||
         limit > NONE_LIMIT_MAX)
         return false;
-    /* The first non-zero term, as the walk finds it (step 10). */
-    rice_sum w;
-    rice_sum_start(&w, pq.nu, pq.sigma, limit);
-    rice_sum_skip_zeros(&w, rice_params_prefix(pq));
-    double d = w.d;
-    for (int n = 0; rice_sum_term(d, pq.nu, pq.sigma) == 0; n++) {
-        const double next = d + RICE_GRID_STEP;
-        if (n == NONE_FIRST_SCAN || next == d)
-            return false;
-        d = next;
-    }
+    double d; /* the first non-zero term, as the walk finds it (step 10) */
+    if (!rice_sum_first_term(pq.nu, pq.sigma, rice_params_prefix(pq), NONE_FIRST_SCAN, &d))
+        return false;
     const double x_end = rice_grid_advance(d, RICE_GRID_STEP, limit, nullptr);
     const double v = pq.anu, sd = std::sqrt(pq.s2);
     if (!(x_end <= v - NONE_T_MIN * sd && x_end < X_MAX))

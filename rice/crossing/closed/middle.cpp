@@ -753,17 +753,9 @@ rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
 bool rice_closed_middle_none(double p, const rice_params &pq, std::uint64_t limit) noexcept {
     if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq) || limit == 0)
         return false;
-    /* The first non-zero term, as the walk finds it (step 10). */
-    rice_sum w;
-    rice_sum_start(&w, pq.nu, pq.sigma, limit);
-    rice_sum_skip_zeros(&w, rice_params_prefix(pq));
-    double d = w.d;
-    for (int n = 0; rice_sum_term(d, pq.nu, pq.sigma) == 0; n++) {
-        const double next = d + RICE_GRID_STEP;
-        if (n == NONE_FIRST_SCAN || next == d)
-            return false;
-        d = next;
-    }
+    double d; /* the first non-zero term, as the walk finds it (step 10) */
+    if (!rice_sum_first_term(pq.nu, pq.sigma, rice_params_prefix(pq), NONE_FIRST_SCAN, &d))
+        return false;
     std::uint64_t steps;
     rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, d, &steps); /* d is index steps + 1 */
     const std::uint64_t k_end = steps + limit;
