@@ -484,6 +484,30 @@ TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
                 EXPECT_TRUE(rice_closed_middle_none(p, pq, L)) << "p = " << p << " nu = " << q.nu;
         }
     }
+    // Small bounds, on a pair whose terms start at the first point and on
+    // one with a zero prefix, where K lands in the span: levels on the
+    // bounded plain loop's last sum and either side, never claimed.
+    for (const pair q : {pair{1, 1}, pair{389, 10}, pair{19.475, 0.5}})
+        for (std::uint64_t l : {1, 2, 3, 60, 2000, 30000}) {
+            const double s = plain_sum_within(l, q.nu, q.sigma);
+            const rice_params pq = rice_params_of(q.nu, q.sigma);
+            for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0)}) {
+                if (!(p > 0 && p < 1))
+                    continue;
+                EXPECT_FALSE(rice_closed_middle_none(p, pq, l)) << "p = " << p << " L = " << l;
+                const bool closed = rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED;
+                rice_path path;
+                EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, l, &path),
+                                      closed ? rice_quantile_exact(p, q.nu, q.sigma)
+                                             : rice_quantile_every_point(p, q.nu, q.sigma, l)))
+                    << "p = " << p << " nu = " << q.nu << " L = " << l;
+            }
+        }
+    // A bound past every index: every sum is within it.
+    const double p = 1.0995782028710262e-06;
+    rice_path path;
+    EXPECT_TRUE(same_bits(rice_quantile_cascade(p, 389, 10, UINT64_MAX, &path),
+                          rice_quantile_exact(p, 389, 10, UINT64_MAX)));
 }
 
 // Past 2^40 the grid's steps shrink (2^-7 from 2^45): there the tail bound

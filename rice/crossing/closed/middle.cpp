@@ -184,7 +184,11 @@
  *    sums never falling.  Where the closed form at K (or, for K before
  *    the first summed point, the tail's bound there, step 3) has A_K +
  *    E_K < p (rice_closed_below), no sum within the bound reaches p, and
- *    every walk answers NaN.
+ *    every walk answers NaN.  The tail's bound there may count more than
+ *    step 2's 2^32 additions: up to 2^42.4 below x_top <= 51 * 2^30, whose
+ *    rounding (1 + u)^(2^42.4) < 1 + 6.5e-4 TAIL and TAIL_WIDE absorb
+ *    (above the derived 2.3e-31 and 3.72e-12 by 4.3 and 1.075 times), as
+ *    ABS_TINY does their subnormal parts (2^42.4 2^-930 < 2^-880).
  * 9. Neighbours.  On a stretch above 1, where the grid points are exact,
  *    the closed form at k +- 1 is the one at k stepped by a term
  *    (rice_closed_step, closed/closed.h): t_k = c g(d)(1 + th) + tau
@@ -215,6 +219,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -758,6 +763,8 @@ bool rice_closed_middle_none(double p, const rice_params &pq, std::uint64_t limi
         return false;
     std::uint64_t steps;
     rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, d, &steps); /* d is index steps + 1 */
+    if (limit > std::numeric_limits<std::uint64_t>::max() - steps)
+        return false; /* K beyond any index: every sum is reached */
     const std::uint64_t k_end = steps + limit;
     for (bool wide : {true, false}) {
         located l;
