@@ -13,11 +13,13 @@
  * mode: at the rows an adversarial review found (one of them walks 10^8
  * points twice), at the first sums of walks whose default-mode zero prefix
  * is long, an ulp either side, and at deep tail levels of random high-SNR
- * pairs.  Then, rounding upward, downward and toward zero, and to nearest
- * with flush-to-zero and denormals-are-zero, a call of rice_quantiles_each
- * on threads (600 elements in six groups), each element against
- * rice_quantile in the same mode: each thread must start in the caller's
- * mode.  Prints each difference and a summary; exits 1 on any difference.
+ * pairs.  Then, rounding to nearest, the same at levels of long walks in
+ * the series' range, where the walks take most terms from bounds that rest
+ * on this build's pow.  Then, rounding upward, downward and toward zero,
+ * and to nearest with flush-to-zero and denormals-are-zero, a call of
+ * rice_quantiles_each on threads (600 elements in six groups), each
+ * element against rice_quantile in the same mode: each thread must start
+ * in the caller's mode.  Prints each difference and a summary; exits 1 on any difference.
  * Built with the modules' flags and static runtime, so its pow, exp and
  * arithmetic are the modules'.  The reference is this build's own
  * every-point walk, not the native one: rounding upward the two C
@@ -141,6 +143,16 @@ int main(int argc, char **argv) {
     _controlfp(_RC_NEAR, _MCW_RC);
     std::printf("%ld calls compared rounding upward at %s-bit x87 precision, %ld differ\n",
                 g_calls, argv[1], g_differ);
+
+    /* Rounding to nearest, the default mode, where the walks take most
+     * terms from their bounds, which rest on this build's pow: levels of
+     * walks in the series' range, into the upper tail. */
+    const long up_calls = g_calls, up_differ = g_differ;
+    const double series_pairs[][2] = {{300, 100}, {1, 200}, {30, 10}, {3000, 1000}};
+    for (const auto &q : series_pairs)
+        check_levels(q[0], q[1], {0.3, 0.9, 0.999, 1 - 1e-6, 1 - 1e-9});
+    std::printf("%ld calls compared rounding to nearest at %s-bit x87 precision, %ld differ\n",
+                g_calls - up_calls, argv[1], g_differ - up_differ);
 
     /* Threads in each mode: six groups of 100 elements. */
     const long before = g_differ;
