@@ -52,7 +52,6 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
     rice_sum_start(&w, q.nu, q.sigma, limit);
     /* The shortcut of the terms' bounds, in the IEEE default mode. */
     const bool bounded = shortcuts && q.fp_default;
-    auto step = [&w, bounded] { return bounded ? rice_sum_step_bounded(&w) : rice_sum_step(&w); };
     double reached = (0.0 >= p) ? -INFINITY : NAN;
     bool final = false;
     double hi = RICE_SCAN_FIRST;
@@ -64,7 +63,7 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
         if (w.d == RICE_GRID_FIRST) {
             /* The first point, taken out of the scan's first probe, tells
              * whether the walk counts its work from its very start. */
-            final = step();
+            final = rice_sum_next(&w, bounded);
             if (w.s >= p)
                 reached = RICE_GRID_FIRST;
             else if (!final && w.s > 0 && rice_reach_bound(q.nu, q.sigma, limit) < p)
@@ -74,7 +73,7 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
     for (;;) {
         while (!final && w.d < hi) {
             const double d = w.d;
-            final = step();
+            final = rice_sum_next(&w, bounded);
             if (std::isnan(reached) && w.s >= p)
                 reached = d;
         }

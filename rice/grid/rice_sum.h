@@ -206,4 +206,10 @@ inline bool rice_sum_step_bounded(rice_sum *w) {
     return rice_sum_step(w);
 }
 
+/* The walks' step: by the terms' bounds where `bounded` (the IEEE default
+ * mode, which the caller has read), else every term evaluated. */
+inline bool rice_sum_next(rice_sum *w, bool bounded) {
+    return bounded ? rice_sum_step_bounded(w) : rice_sum_step(w);
+}
+
 #endif

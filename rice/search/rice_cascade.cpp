@@ -120,7 +120,8 @@ bool bounded_cheaper_for_one(double p, const rice_params &q) {
     const double x70 = BOUNDED_EXACT_Z * q.s2 / q.anu;
     const double below =
         x70 < q.anu ? std::exp(-0.5 * (q.anu - x70) * (q.anu - x70) / q.s2) : 1.0;
-    const double width = k * RICE_CLOSED_U * p + BOUNDED_RHO * std::fmin(p, below) + k * BOUNDED_ABS;
+    const double width =
+        k * RICE_CLOSED_U * p + BOUNDED_RHO * std::fmin(p, below) + k * BOUNDED_ABS;
     return !(width > BOUNDED_HOPELESS * term);
 }
 

@@ -48,13 +48,9 @@ double cdf_walk(double x, double nu, double sigma, std::uint64_t limit, bool sho
         rice_sum_skip_zeros(&w);
         if (!(w.d < x)) /* every point below x has a zero term */
             return w.s;
-        if (rice_fp_mode_default()) { /* the terms' bounds: IEEE default mode only */
-            while (!rice_sum_step_bounded(&w) && w.d < x) {
-            }
-            return w.s;
-        }
     }
-    while (!rice_sum_step(&w) && w.d < x) {
+    const bool bounded = shortcuts && rice_fp_mode_default(); /* the terms' bounds */
+    while (!rice_sum_next(&w, bounded) && w.d < x) {
     }
     return w.s;
 }

@@ -103,7 +103,7 @@ void sweep_start(sweep *s, const rice_params &q) {
 /* Sums the next point; returns it. */
 double sweep_step(sweep *s) {
     const double d = s->w.d;
-    s->final = s->bounded ? rice_sum_step_bounded(&s->w) : rice_sum_step(&s->w);
+    s->final = rice_sum_next(&s->w, s->bounded);
     return d;
 }
 

@@ -47,6 +47,9 @@ constexpr double RICE_CLOSED_SPAN_SIGMAS = 12;
 constexpr double RICE_CLOSED_ZERO_SIGMAS = 38.7;
 /* sigma^2 from which the one between applies (1 at high SNR). */
 constexpr double RICE_CLOSED_MIDDLE_S2_MIN = 0.25;
+/* Points the no-answer tests scan for the first non-zero term past the
+ * zero prefix before they give up. */
+constexpr int RICE_CLOSED_FIRST_SCAN = 4096;
 
 /* Nodes and weights of 16-point Gauss-Legendre on [-1, 1], the positive
  * half (tools/closed_form_check.py checks them against mpmath). */

@@ -166,9 +166,10 @@
  *    of p; formed as the exponential of that bound's logarithm, within
  *    1e-12 of itself, which the 2^-30 covers), where r = v/sd has r (r
  *    - t_s - 1.0625) >= 1053 and x_lo >= 1 (t_s is lowered to meet them,
- *    and the rule stands aside below t_g + 1).  Then every point and every complex w that the bounds of steps 5
- *    to 7 look at has Re(v w/s2) >= 1053, so B's bound and w P'/P hold as
- *    at high SNR, and the terms' q is at most Q_DEEP = t_s^2/2 (1 +
+ *    and the rule stands aside below t_g + 1).  Then every point and
+ *    every complex w that the bounds of steps 5 to 7 look at has Re(v
+ *    w/s2) >= 1053, so B's bound and w P'/P hold as at high SNR, and the
+ *    terms' q is at most Q_DEEP = t_s^2/2 (1 +
  *    1e-12) (TH of step 2 with that q).  What changes is local.  Their
  *    constants took |w|/sqrt(v Re w) with Re w >= v - 12.5625 sd (13 sd
  *    for the circles); down to v - (t_s + 1.0625) sd the denominator's
@@ -298,14 +299,12 @@ constexpr double TOP_CAP = 0x1p62;
 
 /* No answer within the work bound (step 10): the bound's factor, the
  * margin of its logarithm, the least level and x_end's least depth below
- * v (in sigmas), the largest work bound, and the points scanned for the
- * first non-zero term past the zero prefix before giving up. */
+ * v (in sigmas), and the largest work bound. */
 constexpr double NONE_FACTOR = 1.03;
 constexpr double NONE_LOG_MARGIN = 0.01;
 constexpr double NONE_P_MIN = 0x1p-1040;
 constexpr double NONE_T_MIN = 1;
 constexpr std::uint64_t NONE_LIMIT_MAX = std::uint64_t{1} << 27;
-constexpr int NONE_FIRST_SCAN = 4096;
 
 /* The deep rule (step 11): below this level only; the start's margin in
  * squared sigmas; the least depth gained over the level's; r (r - t_s -
@@ -442,8 +441,9 @@ double deep_local(double tau, double w2, double th, double h, int panels, const 
                  (4 * U * (0.5 / q.x_lo + q.lo_sigmas / q.sd) + DLOG_REST / q.x_lo + th * slope)) +
         gauss_log);
     const double complex_parts = (em + gl + 2 * d_end) * q.k_deep * DEEP_MARGIN;
-    const double mass = std::exp(std::log(DEEP_F / tau) + gauss_log) * DEEP_MARGIN; /* of f up to x */
-    const double shift = 2 * U * q.x_hi + 3 * U * q.sd;                           /* a node's */
+    /* f's mass up to x, and a node's shift */
+    const double mass = std::exp(std::log(DEEP_F / tau) + gauss_log) * DEEP_MARGIN;
+    const double shift = 2 * U * q.x_hi + 3 * U * q.sd;
     return complex_parts + DEEP_NODE * slope * shift * (mass + complex_parts);
 }
 
@@ -486,30 +486,30 @@ bool closed_at(const march &w, double x, std::uint64_t index, rice_closed_sum *o
         return false;
     const int panels = w.panels_before + j + 1;
     const double w2 = (c * c / q.s2) * (c * c / q.s2);
-    const double d_end = (c * st.h / 12) * /* step 6: the f' terms' error */
-                         (F_MAX_SD / q.sd * (3 * U * (0.5 / q.x_lo +
-                                                      std::fmax(SPAN_SIGMAS, q.lo_sigmas) / q.sd) +
-                                             DLOG_REST / q.x_lo) +
-                          th * FPRIME_MAX_S2 / q.s2);
     /* Step 8: the tail (step 3), the Euler-Maclaurin remainder (step 5),
      * the panels' Gauss-Legendre bounds and the nodes' shifts (step 7),
-     * both ends' f' terms (step 6), and the stretches before. */
-    /* Step 11, for the deep rule: its own local parts from 2 sigmas
-     * below v, K, the span's length for the nodes' shifts, and the
-     * subnormal parts. */
-    double local, sub = 0;
+     * both ends' f' terms (step 6), and the stretches before; for the
+     * deep rule (step 11), from 2 sigmas below v its own local parts,
+     * else K and the span's length for the nodes' shifts, and the
+     * subnormal parts either way. */
     const double tau = (q.v - x) / q.sd;
+    double local;
     if (q.deep && tau >= DEEP_TAU_MIN) {
         local = deep_local(tau, w2, th, st.h, panels, q);
-        sub = (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT;
     } else {
+        const double d_end = (c * st.h / 12) * /* step 6: the f' terms' error */
+                             (F_MAX_SD / q.sd *
+                                  (3 * U * (0.5 / q.x_lo +
+                                            std::fmax(SPAN_SIGMAS, q.lo_sigmas) / q.sd) +
+                                   DLOG_REST / q.x_lo) +
+                              th * FPRIME_MAX_S2 / q.s2);
         const double span = q.deep ? (q.lo_sigmas + SPAN_SIGMAS) / 24 : 1.0;
-        if (q.deep)
-            sub = (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT;
         local = (R_EM * w2 + q.gl_panel * panels +
                  NODE_SHIFT * U * (2 * q.v / q.sd + 27) * span + 2 * d_end) *
                 q.k_deep;
     }
+    const double sub =
+        q.deep ? (n1 + 4 * (panels + 2) * std::fmax(1.0, q.sd) + 64) * DEEP_SUB_UNIT : 0.0;
     const double abs_part = q.tail * (1 + TAIL_ROUNDING) + local + sub + w.base_abs;
     const double rel = r1 + 2 * th + (ASSEMBLY_U + panels) * U + w.base_rel;
     const double z = (std::fabs(a) + abs_part) * (1 + 6 * rel);
@@ -718,8 +718,8 @@ rice_crossing crossing_by(double p, const rice_params &pq, rule_kind rule) {
                             },
                             &k, &at))
         return RICE_CROSSING_IS_UNDECIDED;
-    const rice_closed_found f = rice_closed_search_from(p, k, at, 0, last_i,
-                                                        RICE_CLOSED_STEPPED_SEARCH, sum_at, term_at);
+    const rice_closed_found f = rice_closed_search_from(
+        p, k, at, 0, last_i, RICE_CLOSED_STEPPED_SEARCH, sum_at, term_at);
     if (!f.decided)
         return RICE_CROSSING_IS_UNDECIDED;
     const double d = stretch_point(s, static_cast<std::uint64_t>(f.k));
@@ -731,8 +731,8 @@ rice_crossing crossing_by(double p, const rice_params &pq, rule_kind rule) {
             rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, zero_to, &zero_steps);
             zero_index = zero_steps + 1;
         }
-        const std::uint64_t k = s.first + static_cast<std::uint64_t>(f.k);
-        if (rice_scan_points_to_probe(d, hi, k - zero_index) > RICE_WALK_MAX)
+        const std::uint64_t index = s.first + static_cast<std::uint64_t>(f.k);
+        if (rice_scan_points_to_probe(d, hi, index - zero_index) > RICE_WALK_MAX)
             return RICE_CROSSING_IS_UNDECIDED;
     }
     return {RICE_CROSSING_DECIDED, d, hi, false};
@@ -758,7 +758,8 @@ bool rice_closed_high_snr_none(double p, const rice_params &pq, std::uint64_t li
         limit > NONE_LIMIT_MAX)
         return false;
     double d; /* the first non-zero term, as the walk finds it (step 10) */
-    if (!rice_sum_first_term(pq.nu, pq.sigma, rice_params_prefix(pq), NONE_FIRST_SCAN, &d))
+    if (!rice_sum_first_term(pq.nu, pq.sigma, rice_params_prefix(pq), RICE_CLOSED_FIRST_SCAN,
+                             &d))
         return false;
     const double x_end = rice_grid_advance(d, RICE_GRID_STEP, limit, nullptr);
     const double v = pq.anu, sd = std::sqrt(pq.s2);

@@ -273,9 +273,6 @@ constexpr double DIFF_Y = 0.25;
 constexpr double R1_MAX = 0x1p-21;
 constexpr double TAIL_ROUNDING = 0x1p-20;
 constexpr std::uint64_t K_MAX = std::uint64_t{1} << 32;
-/* Points scanned for the first non-zero term past the zero prefix before
- * the no-answer test gives up (step 10). */
-constexpr int NONE_FIRST_SCAN = 4096;
 /* Roundings of the assembly (step 8), beside one per panel. */
 constexpr double ASSEMBLY_U = 30;
 
@@ -759,7 +756,8 @@ bool rice_closed_middle_none(double p, const rice_params &pq, std::uint64_t limi
     if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq) || limit == 0)
         return false;
     double d; /* the first non-zero term, as the walk finds it (step 10) */
-    if (!rice_sum_first_term(pq.nu, pq.sigma, rice_params_prefix(pq), NONE_FIRST_SCAN, &d))
+    if (!rice_sum_first_term(pq.nu, pq.sigma, rice_params_prefix(pq), RICE_CLOSED_FIRST_SCAN,
+                             &d))
         return false;
     std::uint64_t steps;
     rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, d, &steps); /* d is index steps + 1 */
