@@ -413,6 +413,17 @@ double plain_sum_within(std::uint64_t L, double nu, double sigma) {
     return s;
 }
 
+// The cascade under a work bound of L points, at p: the plain loop's bits
+// under that bound, or, where a closed form decides (`closed`), the
+// unbounded walk's, as a closed form's answer stands past the bound.
+void expect_bounded_walk(double p, double nu, double sigma, std::uint64_t L, bool closed) {
+    rice_path path;
+    EXPECT_TRUE(same_bits(rice_quantile_cascade(p, nu, sigma, L, &path),
+                          closed ? rice_quantile_exact(p, nu, sigma)
+                                 : rice_quantile_every_point(p, nu, sigma, L)))
+        << "p = " << p << " nu = " << nu << " L = " << L;
+}
+
 // Deep in the lower tail at high SNR, no sum within the work bound reaches
 // p: NaN at once.  With a work bound of L points, the plain loop's sum at
 // its last point S_L: levels on it, an ulp and 1e-9 either side give the
@@ -434,14 +445,8 @@ TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
         const rice_params pq = rice_params_of(q.nu, q.sigma);
         for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0), s * (1 - 1e-9),
                          s * (1 + 1e-9), 2 * s, 1e10 * s}) {
-            // A level the closed form decides stands past the bound (its
-            // deep rule); the others are the bounded plain loop's.
-            const bool closed = rice_closed_high_snr(p, pq).kind == RICE_CROSSING_DECIDED;
-            rice_path path;
-            EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, L, &path),
-                                  closed ? rice_quantile_exact(p, q.nu, q.sigma)
-                                         : rice_quantile_every_point(p, q.nu, q.sigma, L)))
-                << "p = " << p << " nu = " << q.nu;
+            expect_bounded_walk(p, q.nu, q.sigma, L,
+                                rice_closed_high_snr(p, pq).kind == RICE_CROSSING_DECIDED);
             if (p <= s)
                 EXPECT_FALSE(rice_closed_high_snr_none(p, pq, L)) << "p = " << p;
             if (p >= 2 * s && p >= 0x1p-1040)
@@ -472,12 +477,8 @@ TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
                          s * (1 + 1e-9), 2 * s, 0.5 * (s + 1), 1e-20}) {
             if (!(p > 0 && p < 1))
                 continue;
-            const bool closed = rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED;
-            rice_path path;
-            EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, L, &path),
-                                  closed ? rice_quantile_exact(p, q.nu, q.sigma)
-                                         : rice_quantile_every_point(p, q.nu, q.sigma, L)))
-                << "p = " << p << " nu = " << q.nu;
+            expect_bounded_walk(p, q.nu, q.sigma, L,
+                                rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED);
             if (p <= s)
                 EXPECT_FALSE(rice_closed_middle_none(p, pq, L)) << "p = " << p;
             if (p >= 2 * s && p > 1e-29)
@@ -495,12 +496,8 @@ TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
                 if (!(p > 0 && p < 1))
                     continue;
                 EXPECT_FALSE(rice_closed_middle_none(p, pq, l)) << "p = " << p << " L = " << l;
-                const bool closed = rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED;
-                rice_path path;
-                EXPECT_TRUE(same_bits(rice_quantile_cascade(p, q.nu, q.sigma, l, &path),
-                                      closed ? rice_quantile_exact(p, q.nu, q.sigma)
-                                             : rice_quantile_every_point(p, q.nu, q.sigma, l)))
-                    << "p = " << p << " nu = " << q.nu << " L = " << l;
+                expect_bounded_walk(p, q.nu, q.sigma, l,
+                                    rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED);
             }
         }
     // A bound past every index: every sum is within it.
