@@ -1,5 +1,6 @@
 /*
- * rice_cheap_pdf(x, q), rice_cheap_block(q, xs, out)
+ * rice_cheap_pdf(x, q), rice_cheap_block(q, xs, out),
+ * rice_cheap_series_values(q, xs, n, out)
  *
  * Method: a density f~ cheaper than rice_pdf's f_e, with a proved bound
  *   |f_e - f~| <= rho f~ + D at every point, so that f_lo = f~ (1 - rho) - D
@@ -93,7 +94,11 @@
  *      the term c_k m^k carries at most sum over the set bits of 2^j,
  *      that is k u, plus L u, so at most N + 6 = 43u for N = 37 (within
  *      the 2N = 74u that the bound allows); the tail is below 2^-50
- *      of the sum (see BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.  Against the
+ *      of the sum (see BANDS): |s~ - I0| <= (2^-50 + 150u) I0 < 2e-14 I0.
+ *      rice_cheap_series_values gives every point of its block the degree
+ *      of the block's largest m: a band's degree at a smaller m leaves a
+ *      smaller tail, and with N <= 37 the roundings stay within 43u, so
+ *      the same bound holds, and all that follows.  Against the
  *      true f = e^-a (x/s2) I0(z): rice_pdf's f_e = fl(fl(exp(-a) (x/s2))
  *      s_e) has exp(-a) to 2^-50 + 3u a where it is normal (a <= 746:
  *      3.3e-13), else within 2^-1074 (times (x/s2) s_e in f_e), the
@@ -102,7 +107,8 @@
  *        |f_e - f| <= 1.02e-8 f + 2^-1073 ((x/s2) s_e + s_e + 1);
  *      ours has a, x/s2 and z to 5u more each (a's share: 5u a <= 4.2e-13
  *      of f), z's 5u moves I0(z) by at most 5u z <= 75u, and its own
- *      e^-a (exp_neg) is within 1.5e-15 where a <= 700, so
+ *      e^-a (rice_exp_neg, density/rice_exp_neg.h) is within 1.5e-15
+ *      where a <= 700, so
  *        |f~ - f| <= 8e-13 f + 2^-1073 ((x/s2) s~ + s~ + 1).
  *      With s_e <= s~ (1 + 1e-8) and s~ < I0(15) (1 + 1e-13) < 2^19, the
  *      relative parts being s_e's 1.1e-13 (step 1), exp(-a)'s 3.3e-13 and
@@ -145,6 +151,7 @@
  */
 #include "density/rice_cheap_pdf.h"
 
+#include "density/rice_exp_neg.h"
 #include "density/rice_pdf_scaled.h"
 
 #include <array>
@@ -227,13 +234,13 @@ constexpr double RHO_SAME = 0.0;
  * rule, and a point's series does not hold up the next one's.  The
  * roundings along a term's path are more: x = m^(2^j) by repeated
  * squaring carries (2^j - 1)u, so term k carries k u + ceil(log2(N + 1)) u
- * at most, 43u for N = 37 (step 2). */
-template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
-    double c[N + 1];
+ * at most, 43u for N = 37 (step 2).  On a double or on two lanes. */
+template <int N, class T> [[gnu::always_inline]] inline T series_poly(T m) {
+    T c[N + 1];
 #pragma GCC unroll 64
     for (int i = 0; i <= N; i++)
-        c[i] = COEF[i];
-    double x = m;
+        c[i] = rice_lanes_as<T>(COEF[i]);
+    T x = m;
 #pragma GCC unroll 8
     for (int n = N + 1; n > 1; n = (n + 1) / 2) {
 #pragma GCC unroll 32
@@ -244,55 +251,6 @@ template <int N> [[gnu::always_inline]] inline double series_poly(double m) {
         x = x * x;
     }
     return c[0];
-}
-
-/* Splits of ln 2: LN2_HI has 11 trailing zero bits, so k LN2_HI is exact
- * for |k| < 2^11; LN2_HI + LN2_LO is ln 2 to 2^-100. */
-constexpr double LN2_HI = 0x1.62e42fefa3800p-1;
-constexpr double LN2_LO = 0x1.ef35793c76730p-45;
-constexpr double INV_LN2 = 0x1.71547652b82fep0;
-/* Adding and subtracting 1.5 2^52 rounds to an integer. */
-constexpr double ROUND_SHIFT = 0x1.8p52;
-/* Beyond this e^-a is near the subnormals: std::exp takes over. */
-constexpr double EXP_NEG_MAX = 700.0;
-/* 1/i!, i <= 13, for e^r with |r| <= 0.347: the tail is below
- * 0.347^14/14! < 5e-18. */
-constexpr std::array<double, 14> exp_coefs() {
-    std::array<double, 14> c{};
-    double f = 1;
-    for (int i = 0; i < 14; i++) {
-        if (i > 0)
-            f = f * i;
-        c[i] = 1.0 / f;
-    }
-    return c;
-}
-constexpr std::array<double, 14> EXP_COEF = exp_coefs();
-
-/* e^-a for a >= 0: a = k ln 2 - r with k = round(a / ln 2), |r| <= 0.347
- * (a rounding of a/ln 2 can shift k by one: |r| < ln2/2 + 2^-43), then
- * e^-r by its Taylor polynomial (Estrin's scheme) and 2^-k exactly.
- * Relative error: r carries 2^-53 |r| + 2^-100 k < 2^-54 from the
- * reduction (a is exact, k LN2_HI exact, one rounding each for the two
- * subtractions), the polynomial at most 10 roundings and its tail 5e-18:
- * below 1.5e-15 in all, with no libm call.  Where a > 700 the result
- * would be below 2^-1009: std::exp, whose error step 2 allows anyway. */
-[[gnu::always_inline]] inline double exp_neg(double a) {
-    if (!(a <= EXP_NEG_MAX))
-        return std::exp(-a);
-    const double k = (a * INV_LN2 + ROUND_SHIFT) - ROUND_SHIFT;
-    const double r = (k * LN2_HI - a) + k * LN2_LO; /* e^-a = 2^-k e^r */
-    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const double *c = EXP_COEF.data();
-    const double p01 = c[0] + c[1] * r, p23 = c[2] + c[3] * r, p45 = c[4] + c[5] * r,
-                 p67 = c[6] + c[7] * r, p89 = c[8] + c[9] * r, pab = c[10] + c[11] * r,
-                 pcd = c[12] + c[13] * r;
-    const double q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + pab * r2;
-    const double er = (q0 + q1 * r4) + (q2 + pcd * r4) * r8;
-    std::uint64_t bits = static_cast<std::uint64_t>(1023 - static_cast<int>(k)) << 52;
-    double scale;
-    std::memcpy(&scale, &bits, sizeof scale);
-    return er * scale;
 }
 
 /* The cheap density by the scaled form, z >= 15 (F2, F3). */
@@ -323,10 +281,48 @@ constexpr std::array<double, 14> EXP_COEF = exp_coefs();
                                                : series_poly<BANDS[3].degree>(m);
     const double xs = x * q.inv_s2;
     const double a = x * x * q.inv_2s2 + q.a_nu;
-    return {exp_neg(a) * xs * sum, RHO_SERIES, RICE_CHEAP_D_SERIES * (xs * sum + 1), 0.0};
+    return {rice_exp_neg(a) * xs * sum, RHO_SERIES, RICE_CHEAP_D_SERIES * (xs * sum + 1), 0.0};
 }
 
 } // namespace
+
+namespace {
+
+/* F1 at n points (n even), two at a time, with the series of degree N. */
+template <int N>
+void series_values(const rice_cheap_params &q, const double *xs, int n, double *out) {
+    for (int i = 0; i < n; i += RICE_LANES) {
+        const rice_lanes x = rice_lanes_load(xs + i);
+        const rice_lanes zf = x * q.z_per_x;
+        const rice_lanes m = zf * zf * 0.25;
+        const rice_lanes sum = series_poly<N>(m);
+        const rice_lanes a = x * x * q.inv_2s2 + q.a_nu;
+        rice_lanes_store(out + i, rice_exp_neg(a) * (x * q.inv_s2) * sum);
+    }
+}
+
+} // namespace
+
+bool rice_cheap_series_values(const rice_cheap_params &q, const double *xs, int n,
+                              double *out) noexcept {
+    double m_max = 0;
+    for (int i = 0; i < n; i++) {
+        const double zf = xs[i] * q.z_per_x;
+        const double a = xs[i] * xs[i] * q.inv_2s2 + q.a_nu;
+        if (!(xs[i] > 0 && zf < Z_SERIES_PRODUCT_MAX && a <= RICE_EXP_NEG_MAX))
+            return false;
+        m_max = std::fmax(m_max, zf * zf * 0.25);
+    }
+    if (m_max <= BANDS[0].m_max)
+        series_values<BANDS[0].degree>(q, xs, n, out);
+    else if (m_max <= BANDS[1].m_max)
+        series_values<BANDS[1].degree>(q, xs, n, out);
+    else if (m_max <= BANDS[2].m_max)
+        series_values<BANDS[2].degree>(q, xs, n, out);
+    else
+        series_values<BANDS[3].degree>(q, xs, n, out);
+    return true;
+}
 
 bool rice_cheap_domain(double nu, double sigma) noexcept {
     const double s2 = sigma * sigma;

@@ -58,4 +58,11 @@ rice_cheap_point rice_cheap_pdf(double x, const rice_cheap_params &q) noexcept;
 void rice_cheap_block(const rice_cheap_params &q, const double xs[RICE_CHEAP_BLOCK],
                       rice_cheap_point out[RICE_CHEAP_BLOCK]) noexcept;
 
+/* The cheap density's value at xs[0..n), n even, where every point has
+ * z below 15 (F1): within the rho and d rice_cheap_pdf gives there, two
+ * points at a time; false where a point lies outside (z at or near 15, or
+ * e^-a near the subnormals), with nothing written. */
+bool rice_cheap_series_values(const rice_cheap_params &q, const double *xs, int n,
+                              double *out) noexcept;
+
 #endif

@@ -75,25 +75,37 @@ inline bool rice_closed_reached(const rice_closed_sum &s, double p) { return s.a
 /* 16-point Gauss-Legendre of f over [a, b]: each closed form's panels, of
  * width at most sigma or 6 sigma (the narrow rule or the wide one), with
  * its own integrand and its own bound on the rule's error (the Bernstein
- * ellipse, derived in its file).  Where `values` is given, the integrand
- * at the nodes m - hw x_i and m + hw x_i goes to values[2i] and
- * values[2i + 1], for rice_closed_node_guess. */
-template <class F> double rice_gauss_legendre(double a, double b, F f, double *values = nullptr) {
+ * ellipse, derived in its file).  The nodes m - hw x_i and m + hw x_i go to
+ * xs[2i] and xs[2i + 1] (rice_gauss_legendre_nodes), the integrand's
+ * values there to `values` in the same order, and the rule is their
+ * weighted sum (rice_gauss_legendre_sum); rice_gauss_legendre does all
+ * three with a scalar f, a closed form's block of values the same. */
+inline constexpr int RICE_GL_NODES = 2 * RICE_GL_HALF;
+inline void rice_gauss_legendre_nodes(double a, double b, double *xs) {
     const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
-    double s = 0;
     for (int i = 0; i < RICE_GL_HALF; i++) {
-        const double lo = f(m - hw * RICE_GL_X[i]), hi = f(m + hw * RICE_GL_X[i]);
-        if (values) {
-            values[2 * i] = lo;
-            values[2 * i + 1] = hi;
-        }
-        s = s + RICE_GL_W[i] * (lo + hi);
+        xs[2 * i] = m - hw * RICE_GL_X[i];
+        xs[2 * i + 1] = m + hw * RICE_GL_X[i];
     }
+}
+inline double rice_gauss_legendre_sum(double a, double b, const double *values) {
+    const double hw = 0.5 * (b - a);
+    double s = 0;
+    for (int i = 0; i < RICE_GL_HALF; i++)
+        s = s + RICE_GL_W[i] * (values[2 * i] + values[2 * i + 1]);
     return hw * s;
 }
+template <class F> double rice_gauss_legendre(double a, double b, F f, double *values = nullptr) {
+    double xs[RICE_GL_NODES], v[RICE_GL_NODES];
+    rice_gauss_legendre_nodes(a, b, xs);
+    for (int i = 0; i < RICE_GL_NODES; i++)
+        v[i] = f(xs[i]);
+    if (values)
+        for (int i = 0; i < RICE_GL_NODES; i++)
+            values[i] = v[i];
+    return rice_gauss_legendre_sum(a, b, v);
+}
 
-/* The panel's node values, as rice_gauss_legendre stores them. */
-inline constexpr int RICE_GL_NODES = 2 * RICE_GL_HALF;
 
 /* The polynomial through the 16 node values, l_b its Lagrange basis at
  * the nodes t_a in ascending order: int_-1^t_a l_b and l_b'(t_a), from

@@ -54,7 +54,10 @@
  *    2^-44 (1 + 1e-10) + 21 u + 4.02 u q, and rice_pdf's own value f^(x)
  *    has the same bound (one rounding fewer).  q <= 72 (1 + 1e-12) there.
  *    The closed form's own values of f (the nodes, the stretches' ends, the
- *    point x) are formed as the scaled form with e and z as above and S
+ *    point x) are formed as the scaled form with z as above, e^-q' by
+ *    rice_exp_neg (within 1.5e-15 < 2^-44 up to q' = 700,
+ *    density/rice_exp_neg.h; exp beyond), two nodes at a time where a
+ *    panel allows (host/rice_lanes.h: each lane the same value), and S
  *    cut after a_5 w^5, by Horner's rule on its exact coefficients: the
  *    terms left out, from a_6 w^6 on, sum to below 4.3e-19 (w <= 1/(8 *
  *    1053), each term past a_6 below 0.0054 of the one before); Horner's
@@ -262,8 +265,10 @@
 #include "crossing/rice_claims.h"
 
 #include "crossing/closed/closed.h"
+#include "density/rice_exp_neg.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
+#include "host/rice_lanes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -363,17 +368,18 @@ constexpr double S_TERMS[] = {1, 1, 4.5, 37.5, 459.375, 7441.875};
 constexpr int S_COUNT = sizeof S_TERMS / sizeof S_TERMS[0];
 constexpr double TWO_PI = 6.283185307179586476925286766559;
 
-/* f at a point of [x_lo, x_hi]: the scaled form, S cut (step 2). */
-double f_at(double x, const params &q) {
-    const double z = (q.v * x) / q.s2;
-    const double r = x - q.v;
-    const double e = std::exp(-(r * r) / (q.s2 + q.s2));
-    const double w = 1 / (8 * z);
-    double sum = S_TERMS[S_COUNT - 1];
+/* f at a point or two of [x_lo, x_hi]: the scaled form, S cut (step 2). */
+template <class T> [[gnu::always_inline]] inline T f_form(T x, const params &q) {
+    const T z = (q.v * x) / q.s2;
+    const T r = x - q.v;
+    const T e = rice_exp_neg((r * r) / (q.s2 + q.s2));
+    const T w = 1 / (8 * z);
+    T sum = rice_lanes_as<T>(S_TERMS[S_COUNT - 1]);
     for (int k = S_COUNT - 2; k >= 0; k--)
         sum = S_TERMS[k] + w * sum;
-    return e * ((x * (sum / std::sqrt(TWO_PI * z))) / q.s2);
+    return e * ((x * (sum / rice_lanes_sqrt(TWO_PI * z))) / q.s2);
 }
+double f_at(double x, const params &q) { return f_form(x, q); }
 
 /* The logarithm of step 10's bound on the sum of every term at or below
  * v - t sd (t >= 1, below 2^40), its subnormal parts aside. */
@@ -390,7 +396,22 @@ double fprime(double x, double fx, const params &q) {
 /* Gauss-Legendre over [a, b], b - a <= the rule's width; the node values
  * to `values` where given. */
 double gauss(double a, double b, const params &q, double *values = nullptr) {
-    return rice_gauss_legendre(a, b, [&q](double x) { return f_at(x, q); }, values);
+    double xs[RICE_GL_NODES], v[RICE_GL_NODES];
+    rice_gauss_legendre_nodes(a, b, xs);
+    /* two nodes at a time where e^-q' takes no std::exp at either extreme
+     * node (xs[14] the lowest, xs[15] the highest; q' is monotone in |r|) */
+    const double r_lo = xs[RICE_GL_NODES - 2] - q.v, r_hi = xs[RICE_GL_NODES - 1] - q.v;
+    if ((r_lo * r_lo) / (q.s2 + q.s2) <= RICE_EXP_NEG_MAX &&
+        (r_hi * r_hi) / (q.s2 + q.s2) <= RICE_EXP_NEG_MAX)
+        for (int i = 0; i < RICE_GL_NODES; i += RICE_LANES)
+            rice_lanes_store(v + i, f_form(rice_lanes_load(xs + i), q));
+    else
+        for (int i = 0; i < RICE_GL_NODES; i++)
+            v[i] = f_at(xs[i], q);
+    if (values)
+        for (int i = 0; i < RICE_GL_NODES; i++)
+            values[i] = v[i];
+    return rice_gauss_legendre_sum(a, b, v);
 }
 
 /* One binade's stretch of the grid: points a + i h for i < n, the first

@@ -144,7 +144,9 @@
  *    overlaps): int |g^(4)| <= (2 hw + 2^-11) 24 M_p/s2^2.  In doubles:
  *    the nodes are formed within 3u (|be| + hw), which moves g by
  *    M_p/sd times that.  The node values: where z_c = fl(x fl(v fl(1/s2)))
- *    < 15, rice_cheap_pdf's value, within rho f~ + D of f_e
+ *    < 15, rice_cheap_pdf's value, or on a panel whose every node has
+ *    z_c below 15 (1 - 1e-12) rice_cheap_series_values' (the same series
+ *    at the panel's highest degree), within rho f~ + D of f_e
  *    (rice_cheap_pdf.cpp: its series form, rho <= 8.3e-11, D <= 2^-954,
  *    and on the sliver z_c in [15 (1 - 1e-12), 15) its scaled form, rho <=
  *    1.021e-10, D <= 2^-930), so within 8.2e-11 + 1.021e-10 (1 + 1e-9) of
@@ -158,7 +160,9 @@
  *    divisions 8u; z_c within 3.01u of v x/s2 (three roundings), which
  *    moves e^-z I0(z) by at most 3.01u z <= 6000u (|d ln(e^-z I0(z))/dz| =
  *    1 - I1/I0 <= 1, z <= 39 * 51); q' = fl(fl(r r) fl(1/(2 s2))),
- *    r = fl(x - v), within 5.01u of q, so e^-q' within 2^-44 + 5.02u q
+ *    r = fl(x - v), within 5.01u of q, and e^-q' by rice_exp_neg (within
+ *    1.5e-15 up to q' = 700, density/rice_exp_neg.h, and exp's 2^-44
+ *    beyond), so e^-q' within 2^-44 + 5.02u q
  *    <= 2^-44 + 4.3e-13 where normal (q <= 760.5 on [0, x_top]), else
  *    within 2^-1000: in all below 6.3e-11 of g.  Both lie within TH_NODE = 1.9e-10 of g, plus
  *    2^-929 over all the panels.  The weights, the 16 products and sums
@@ -221,9 +225,11 @@
 
 #include "crossing/closed/closed.h"
 #include "density/rice_cheap_pdf.h"
+#include "density/rice_exp_neg.h"
 #include "grid/rice_grid.h"
 #include "grid/rice_scan.h"
 #include "grid/rice_sum.h"
+#include "host/rice_lanes.h"
 
 #include <array>
 #include <cmath>
@@ -330,27 +336,59 @@ constexpr std::array<double, ASYM_TERMS + 1> ASYM = asym_coefs();
 /* From this z the nodes take the scaled form (step 6). */
 constexpr double Z_SCALED = 15;
 
+/* The scaled form at a node or two, z >= 15 on each (step 6). */
+template <class T> [[gnu::always_inline]] inline T scaled_pdf(T x, const params &q) {
+    const T z = x * q.cheap.z_per_x;
+    const T r = x - q.v;
+    const T e = rice_exp_neg((r * r) * q.cheap.inv_2s2);
+    const T w = 1 / (8 * z);
+    T sum = rice_lanes_as<T>(ASYM[ASYM_TERMS]);
+    for (int k = ASYM_TERMS - 1; k >= 0; k--)
+        sum = ASYM[k] + w * sum;
+    return e * ((x * q.cheap.inv_s2) * sum / rice_lanes_sqrt(TWO_PI * z));
+}
+
 /* g at a node: rice_cheap_pdf's series below z = 15, the scaled form
  * with the expansion by Horner's rule from there (step 6). */
 [[gnu::always_inline]] inline double node_pdf(double x, const params &q) {
     const double z = x * q.cheap.z_per_x;
     if (!(z >= Z_SCALED))
         return rice_cheap_pdf(x, q.cheap).pdf;
-    const double r = x - q.v;
-    const double e = std::exp(-(r * r) * q.cheap.inv_2s2);
-    const double w = 1 / (8 * z);
-    double sum = ASYM[ASYM_TERMS];
-    for (int k = ASYM_TERMS - 1; k >= 0; k--)
-        sum = ASYM[k] + w * sum;
-    return e * ((x * q.cheap.inv_s2) * sum / std::sqrt(TWO_PI * z));
+    return scaled_pdf(x, q);
 }
 
 double g_at(double x, const params &q) { return node_pdf(x, q); }
 
+/* g at a panel's nodes xs (rice_gauss_legendre_nodes' order, so xs[14]
+ * the lowest and xs[15] the highest): two at a time where every node
+ * takes the scaled form with e^-q' of at most 700 (z, r^2 and so q' are
+ * monotone in x and |r|, so the extreme nodes tell), or every node the
+ * series (rice_cheap_series_values); else node by node (step 6). */
+void node_values(const double *xs, double *v, const params &q) {
+    const double lo = xs[RICE_GL_NODES - 2], hi = xs[RICE_GL_NODES - 1];
+    const double r_lo = lo - q.v, r_hi = hi - q.v;
+    if (lo * q.cheap.z_per_x >= Z_SCALED && (r_lo * r_lo) * q.cheap.inv_2s2 <= RICE_EXP_NEG_MAX &&
+        (r_hi * r_hi) * q.cheap.inv_2s2 <= RICE_EXP_NEG_MAX) {
+        for (int i = 0; i < RICE_GL_NODES; i += RICE_LANES)
+            rice_lanes_store(v + i, scaled_pdf(rice_lanes_load(xs + i), q));
+        return;
+    }
+    if (rice_cheap_series_values(q.cheap, xs, RICE_GL_NODES, v))
+        return;
+    for (int i = 0; i < RICE_GL_NODES; i++)
+        v[i] = node_pdf(xs[i], q);
+}
+
 /* Gauss-Legendre over [a, b], b - a <= the rule's width; the node values
  * to `values` where given. */
 double gauss(double a, double b, const params &q, double *values = nullptr) {
-    return rice_gauss_legendre(a, b, [&q](double x) { return node_pdf(x, q); }, values);
+    double xs[RICE_GL_NODES], v[RICE_GL_NODES];
+    rice_gauss_legendre_nodes(a, b, xs);
+    node_values(xs, v, q);
+    if (values)
+        for (int i = 0; i < RICE_GL_NODES; i++)
+            values[i] = v[i];
+    return rice_gauss_legendre_sum(a, b, v);
 }
 
 /* g'(y) by a central difference, with its error bound (step 7). */

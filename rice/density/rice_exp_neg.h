@@ -1,0 +1,89 @@
+/*
+ * rice_exp_neg.h - e^-a for a >= 0 without a libm call, on a double or on
+ * two lanes (internal to the rice library): the cheap density's and the
+ * closed forms' nodes.
+ *
+ * Method: a = k ln 2 - r with k = round(a / ln 2), |r| <= 0.347 (a
+ *   rounding of a/ln 2 can shift k by one: |r| < ln2/2 + 2^-43), then
+ *   e^-r by its Taylor polynomial of degree 13 (Estrin's scheme) and 2^-k
+ *   exactly, from its exponent field.
+ *
+ * Special cases:
+ *   a > 700    -> std::exp(-a) (the double form; the lanes' callers keep
+ *                 every lane at or below 700)
+ *   a = 0      -> 1 within the error below
+ *
+ * Accuracy: relative error below 1.5e-15 for 0 <= a <= 700, by
+ *   derivation: r carries 2^-53 |r| + 2^-100 k < 2^-54 from the reduction
+ *   (a is exact, k LN2_HI exact for k < 2^11, one rounding each for the
+ *   two subtractions, LN2_HI + LN2_LO within 2^-100 of ln 2), the
+ *   polynomial at most 10 roundings, each within u of its value, and its
+ *   tail 0.347^14/14! < 5e-18.  Round to nearest assumed (the callers'
+ *   domains).  Where a <= 700, k <= 1010 and 2^-k and the result are
+ *   normal: no flush to zero can touch it.  The double form and a lane
+ *   make the same operations, so give the same value (host/rice_lanes.h).
+ */
+#ifndef TESSARY_RICE_EXP_NEG_H
+#define TESSARY_RICE_EXP_NEG_H
+
+#include "host/rice_lanes.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+/* Splits of ln 2: LN2_HI has 11 trailing zero bits, so k LN2_HI is exact
+ * for |k| < 2^11; LN2_HI + LN2_LO is ln 2 to 2^-100. */
+constexpr double RICE_EXP_LN2_HI = 0x1.62e42fefa3800p-1;
+constexpr double RICE_EXP_LN2_LO = 0x1.ef35793c76730p-45;
+constexpr double RICE_EXP_INV_LN2 = 0x1.71547652b82fep0;
+/* Adding and subtracting 1.5 2^52 rounds to an integer. */
+constexpr double RICE_EXP_ROUND_SHIFT = 0x1.8p52;
+/* Beyond this e^-a is near the subnormals: std::exp takes over. */
+constexpr double RICE_EXP_NEG_MAX = 700.0;
+/* 1/i!, i <= 13, for e^r with |r| <= 0.347. */
+constexpr std::array<double, 14> rice_exp_coefs() {
+    std::array<double, 14> c{};
+    double f = 1;
+    for (int i = 0; i < 14; i++) {
+        if (i > 0)
+            f = f * i;
+        c[i] = 1.0 / f;
+    }
+    return c;
+}
+inline constexpr std::array<double, 14> RICE_EXP_COEF = rice_exp_coefs();
+
+/* e^r by the polynomial, and the reduction, for a double or the lanes. */
+template <class T> [[gnu::always_inline]] inline T rice_exp_poly(T r) {
+    const double *c = RICE_EXP_COEF.data();
+    const T r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const T p01 = c[0] + c[1] * r, p23 = c[2] + c[3] * r, p45 = c[4] + c[5] * r,
+            p67 = c[6] + c[7] * r, p89 = c[8] + c[9] * r, pab = c[10] + c[11] * r,
+            pcd = c[12] + c[13] * r;
+    const T q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + pab * r2;
+    return (q0 + q1 * r4) + (q2 + pcd * r4) * r8;
+}
+
+[[gnu::always_inline]] inline double rice_exp_neg(double a) {
+    if (!(a <= RICE_EXP_NEG_MAX))
+        return std::exp(-a);
+    const double t = a * RICE_EXP_INV_LN2 + RICE_EXP_ROUND_SHIFT;
+    const double k = t - RICE_EXP_ROUND_SHIFT;
+    const double r = (k * RICE_EXP_LN2_HI - a) + k * RICE_EXP_LN2_LO; /* e^-a = 2^-k e^r */
+    const std::uint64_t bits = static_cast<std::uint64_t>(1023 - static_cast<int>(k)) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return rice_exp_poly(r) * scale;
+}
+
+/* The same on each lane, every lane in [0, 700]. */
+[[gnu::always_inline]] inline rice_lanes rice_exp_neg(rice_lanes a) {
+    const rice_lanes t = a * RICE_EXP_INV_LN2 + RICE_EXP_ROUND_SHIFT;
+    const rice_lanes k = t - RICE_EXP_ROUND_SHIFT;
+    const rice_lanes r = (k * RICE_EXP_LN2_HI - a) + k * RICE_EXP_LN2_LO;
+    return rice_exp_poly(r) * rice_lanes_pow2_neg(t, RICE_EXP_ROUND_SHIFT);
+}
+
+#endif
