@@ -109,6 +109,35 @@ TEST(RiceGridSkip, MatchesPlainAccumulation) {
     }
 }
 
+// The default mode's stretches, made at compile time, against the grid as
+// the skip walks it: each stretch's first point is the first at or above
+// its binade's start, at the index the skip counts, with the progression
+// rice_grid_binade_at gives there, and one addition past its last point is
+// the next stretch's first.
+TEST(RiceGridSkip, StretchesMatchTheWalk) {
+    for (int e = 0; e < RICE_GRID_STRETCHES; e++) {
+        const rice_grid_stretch &t = RICE_GRID_STRETCH.at[e];
+        const double edge = std::ldexp(1.0, e);
+        std::uint64_t steps;
+        double first = rice_grid_skip(RICE_GRID_FIRST, RICE_GRID_STEP, edge, &steps);
+        if (first < edge) {
+            first = first + RICE_GRID_STEP;
+            steps++;
+        }
+        const rice_grid_binade bn = rice_grid_binade_at(first, RICE_GRID_STEP);
+        EXPECT_TRUE(same_bits(t.a, first) && t.index == steps + 1) << "e=" << e;
+        EXPECT_TRUE(same_bits(t.ulp, bn.ulp) && t.m == bn.m && t.step == bn.step &&
+                    t.count == bn.count && t.count > 1)
+            << "e=" << e;
+        const double last = static_cast<double>(t.m + (t.count - 1) * t.step) * t.ulp;
+        EXPECT_LT(last, 2 * edge) << "e=" << e;
+        if (e + 1 < RICE_GRID_STRETCHES)
+            EXPECT_TRUE(same_bits(last + RICE_GRID_STEP, RICE_GRID_STRETCH.at[e + 1].a) &&
+                        t.index + t.count == RICE_GRID_STRETCH.at[e + 1].index)
+                << "e=" << e;
+    }
+}
+
 // ---- the zero-prefix jump against the walk that evaluates every point -----
 
 // Parameters where the prefix is proved in each of its ways: the scaled

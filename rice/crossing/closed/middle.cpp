@@ -559,42 +559,37 @@ double edge_bound(const segment &below, double h_next, double ulp_next, std::uin
                                   h_next * gamma * 2 * mj / q.s2);
 }
 
-/* The segments from the first summed point up to x_top. */
+/* The segments from the first summed point up to x_top: the grid below
+ * 1, or the stretch from the first point above x_lo, then the grid's
+ * stretches (RICE_GRID_STRETCH, the default mode's, which the domain
+ * holds), one a binade. */
 bool segments_of(const params &q, bool from_one, double x_lo, std::uint64_t j_below,
                  segment *seg, int *count) {
     const double c = RICE_GRID_STEP;
-    int n = 0;
-    double a;
-    std::uint64_t index;
+    int n = 0, e = 0; /* e: the next stretch */
     if (from_one) {
         seg[0] = {1, j_below, c, c, 0.0, 0, 0, 0.0, 0.0, c};
         n = 1;
-        a = rice_grid_advance(RICE_GRID_FIRST, c, j_below, nullptr); /* the first >= 1 */
-        index = j_below + 1;
     } else {
         std::uint64_t steps;
-        const double below = rice_grid_skip(RICE_GRID_FIRST, c, x_lo, &steps);
-        a = below + c;
-        index = steps + 2;
-    }
-    while (n == 0 || segment_cell_end(seg[n - 1], seg[n - 1].n - 1) < q.x_top) {
-        if (n == MAX_SEGMENTS)
-            return false;
-        const rice_grid_binade bn = rice_grid_binade_at(a, c); /* a >= 1 */
+        const double a = rice_grid_skip(RICE_GRID_FIRST, c, x_lo, &steps) + c; /* > x_lo >= 1 */
+        const rice_grid_binade bn = rice_grid_binade_at(a, c);
         if (bn.count == 0)
             return false;
         const double h = static_cast<double>(bn.step) * bn.ulp;
         const double delta = std::fabs(c - h) / h;
-        segment s = {index, bn.count, a, h, bn.ulp, bn.m, bn.step, 0.0, delta, h};
-        if (n > 0) {
-            const segment &b = seg[n - 1];
-            s.delta = std::fmax(delta, b.delta);
-            s.h_max = std::fmax(h, b.h_max);
-        }
-        seg[n++] = s;
-        const double last = segment_point(s, s.n - 1);
-        a = last + c; /* the step across the binade's edge */
-        index += s.n;
+        seg[n++] = {steps + 2, bn.count, a, h, bn.ulp, bn.m, bn.step, 0.0, delta, h};
+        e = std::ilogb(a) + 1; /* a's stretch ends where its binade's does */
+    }
+    while (segment_cell_end(seg[n - 1], seg[n - 1].n - 1) < q.x_top) {
+        if (n == MAX_SEGMENTS || e >= RICE_GRID_STRETCHES)
+            return false;
+        const rice_grid_stretch &t = RICE_GRID_STRETCH.at[e++];
+        const double h = static_cast<double>(t.step) * t.ulp;
+        const double delta = std::fabs(c - h) / h;
+        const segment &b = seg[n - 1];
+        seg[n++] = {t.index, t.count, t.a, h, t.ulp, t.m, t.step, 0.0, std::fmax(delta, b.delta),
+                    std::fmax(h, b.h_max)};
     }
     *count = n;
     return true;
