@@ -115,7 +115,8 @@
  *    e^-y I0(y) = (1/pi) int_0^2 e^-yt (t (2 - t))^-1/2 dt: on [1, 2]
  *    e^-yt <= e^-y and the rest integrates to pi/2; on [0, 1] (2 - t)^-1/2
  *    <= 2^-1/2 (1 + (sqrt 2 - 1) t) by convexity, and the two Gamma
- *    integrals give (2 pi y)^-1/2 (1 + (sqrt 2 - 1)/(2 y))).  So, over the
+ *    integrals give (2 pi y)^-1/2 (1 + (sqrt 2 - 1)/(2 y))); from y = 40
+ *    on, e^-y/2 is replaced by its value at 40, below 2.2e-18.  So, over the
  *    box lo <= Re w <= hi, |Im w| <= t, with L = max(lo, 0) <= |Re w| <=
  *    H = max(hi, -lo) and d the distance from v to [L, H]:
  *      |g(w)| <= ((H + t)/s2) e^((t^2 - d^2)/(2 s2)) K(v L/s2) = M,
@@ -262,6 +263,10 @@ constexpr double ABS_TINY = 0x1p-880;
 constexpr double DRIFT_U = 0.5001;
 /* K(y)'s correction term, 1/(2 y) (sqrt 2 - 1) rounded up (step 5). */
 constexpr double K_CORR = 0.2072;
+/* From y = 40 on, K's e^-y/2 is taken as its bound there, e^-40/2 =
+ * 2.124e-18 rounded up, for an exp less (step 5). */
+constexpr double K_TAIL_FROM = 40;
+constexpr double K_TAIL_MAX = 2.2e-18;
 constexpr double TWO_PI = 6.283185307179586476925286766559;
 /* m_bound's margin for its own roundings and exp's, and its floor. */
 constexpr double M_MARGIN = 1 + 0x1p-30;
@@ -313,7 +318,8 @@ double m_bound(double lo, double hi, double t, const params &q) {
     const double y = q.v * l / q.s2;
     double k = 1;
     if (y > 0)
-        k = std::fmin(1.0, (1 + K_CORR / y) / std::sqrt(TWO_PI * y) + 0.5 * std::exp(-y));
+        k = std::fmin(1.0, (1 + K_CORR / y) / std::sqrt(TWO_PI * y) +
+                               (y >= K_TAIL_FROM ? K_TAIL_MAX : 0.5 * std::exp(-y)));
     return (h + t) / q.s2 * std::exp((t * t - d * d) / (q.s2 + q.s2)) * k * M_MARGIN + M_FLOOR;
 }
 
