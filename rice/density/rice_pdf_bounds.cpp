@@ -2,14 +2,18 @@
  * rice_pdf_bounds(x, nu, sigma, lo, hi)
  *
  * Method: where rice_pdf sums its power series, its value is fl(F s_e):
- *   F = rice_pdf_series_factor(x, nu, s2), formed here by the same
- *   function and so the same double, and s_e the series' sum, each term
- *   pow(m, i)/(i!)^2 from pow.  A product with F >= 0 is monotone in its
- *   other factor, so s_lo <= s_e <= s_hi gives fl(F s_lo) <= rice_pdf <=
- *   fl(F s_hi) on the very double rice_pdf returns.  s_lo and s_hi come
- *   from the same series with each term from the one before (a product
- *   with m/i^2: no pow), stopped where rice_pdf's series is proved to
- *   stop, and widened by its proved distance from s_e.
+ *   F = rice_pdf_series_factor(x, nu, s2) = fl(exp(-a) fl(x/s2)), and s_e
+ *   the series' sum, each term pow(m, i)/(i!)^2 from pow.  Here F is
+ *   formed as F~ = fl(rice_exp_neg(a) fl(x/s2)), with the same a and x/s2,
+ *   within a relative RHO_F of F where both are normal (step 7), or,
+ *   where F~ is not, by rice_pdf_series_factor itself, the same double
+ *   as rice_pdf's.  A product with F >= 0 is monotone in its other factor
+ *   and in F, so s_lo <= s_e <= s_hi, widened by RHO_F where F~ stands
+ *   for F, gives lo <= rice_pdf <= hi on the very double rice_pdf
+ *   returns.  s_lo and s_hi come from the same series with each term from
+ *   the one before (a product with m/i^2: no pow), stopped where
+ *   rice_pdf's series is proved to stop, and widened by its proved
+ *   distance from s_e.
  *
  * Special cases (false: no bounds; the caller evaluates rice_pdf):
  *   x <= 0 or NaN, or z = |nu| x/s2 not in [0, 69)
@@ -26,8 +30,10 @@
  *   and pow(m, i) within 2^-44 relative where its result is normal, or
  *   2^-1074 absolute where it is not, as density/rice_cheap_pdf.cpp
  *   assumes and measures for glibc and for mingw-w64's x87 pow at 53 and
- *   64 bits (the test windows_libm_x87).  No bound below reads exp: F's
- *   bits are rice_pdf's whatever exp returns.
+ *   64 bits (the test windows_libm_x87); and exp within 2^-50 relative
+ *   where its result is normal (the same file's allowance, measured there
+ *   for mingw-w64's x87 exp), read by step 7 only: where F~ is not
+ *   normal, F's bits are rice_pdf's whatever exp returns.
  *   0. m < 2^-60: rice_pdf's first term T_1 = pow(m, 1) <= m (1 + 2^-44)
  *      + 2^-1074 < u is below 1e-8, so its sum is fl(1 + T_1) = 1.
  *   1. rice_pdf's terms, m >= 2^-60: T_i = fl(pow(m, i)/fl(F_i^2)), F_i
@@ -67,16 +73,30 @@
  *      + u) <= s~ (1 - RHO).
  *   6. lo = fl(F s_lo) <= fl(F s_e) <= fl(F s_hi) = hi: rounding is
  *      monotone, F >= 0.
+ *   7. F~ for F.  Where a <= 700, rice_exp_neg(a) is within 1.5e-15 of
+ *      e^-a (density/rice_exp_neg.h), and exp(-a) within 2^-50 (both
+ *      normal, e^-700 > 2^-1010).  Where F~ >= 2^-1021, F~ and F (within
+ *      3e-15 of it) are normal, so each of the two products rounds within
+ *      u: F / F~ lies within (1 + 2^-50)(1 + u)/((1 - 1.5e-15)(1 - u)) - 1
+ *      < 2.62e-15 of 1.  So with RHO_F = 2.7e-15, which also covers the
+ *      cross term RHO(n) 2.62e-15 < 1e-27, s_lo and s_hi of step 5 with
+ *      RHO(n) + RHO_F for RHO(n) (within the same 4u of widening) give
+ *      F~ s_lo <= F s_e <= F~ s_hi, and their roundings bound rice_pdf's
+ *      by monotonicity.  Elsewhere F~ is not used (RHO_F = 0): for a >
+ *      700 rice_exp_neg is exp itself, and below 2^-1021 F is formed by
+ *      rice_pdf_series_factor.
  *
  * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
  *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
  *   random points and where its series stops one term earlier or later
  *   (tests/density/rice_pdf_bounds_test.cpp).
  *
- * Cost: one exp and about 3 flops a term, against rice_pdf's pow a term.
+ * Cost: rice_exp_neg (no libm call) and about 3 flops a term, against
+ *   rice_pdf's exp and a pow a term.
  */
 #include "density/rice_pdf_bounds.h"
 
+#include "density/rice_exp_neg.h"
 #include "density/rice_pdf_scaled.h"
 
 #include <array>
@@ -99,6 +119,11 @@ constexpr double FAR_ABOVE = 2e-8;
 constexpr double RHO_PER_TERM = 7.1 * U;
 constexpr double RHO_FIXED = POW_ERR + 4 * U;
 constexpr double WIDEN = 4 * U;
+
+/* F~ for F (step 7): its relative distance, and the smallest F~ it is
+ * taken for. */
+constexpr double RHO_F = 2.7e-15;
+constexpr double F_NORMAL = 0x1p-1021;
 
 /* E_i + 3.01 i u of step 4, with the thresholds' 8u of margin. */
 constexpr double stop_err(int i) { return POW_ERR + (2 * i + 3) * U + 3.01 * i * U + 8 * U; }
@@ -127,14 +152,23 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
     const double z = rice_pdf_z(x, nu, s2);
     if (!(z >= 0 && z < Z_MAX))
         return false;
-    const double f = rice_pdf_series_factor(x, nu, s2);
-    if (!(f < INFINITY))
-        return false;
     const double m = rice_pdf_series_m(z);
     if (m < M_ONE) { /* step 0 */
+        const double f = rice_pdf_series_factor(x, nu, s2);
+        if (!(f < INFINITY))
+            return false;
         *lo = *hi = f * 1.0;
         return true;
     }
+    /* F, or F~ for it where both are normal (step 7) */
+    const double a = (x * x + nu * nu) / (s2 + s2); /* rice_pdf_series_factor's a */
+    double f = rice_exp_neg(a) * (x / s2), rho_f = RHO_F;
+    if (!(a <= RICE_EXP_NEG_MAX && f >= F_NORMAL)) {
+        f = rice_pdf_series_factor(x, nu, s2);
+        rho_f = 0;
+    }
+    if (!(f < INFINITY))
+        return false;
     /* Steps 3 and 4, two terms a round: r_i and r_(i+1) both from
      * r_(i-1), the even terms and the odd ones in two sums. */
     double r = 1, s_even = 1, s_odd = 0;
@@ -167,7 +201,7 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
     if (n == 0)
         return false; /* more than MAX_TERMS - 1 terms */
     const double s = s_even + s_odd;
-    const double rho = RHO_FIXED + RHO_PER_TERM * n; /* step 5 */
+    const double rho = RHO_FIXED + RHO_PER_TERM * n + rho_f; /* steps 5 and 7 */
     *lo = f * (s * (1 - (rho + WIDEN)));
     *hi = f * (s * (1 + (rho + WIDEN)));
     return true;

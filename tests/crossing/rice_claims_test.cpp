@@ -302,6 +302,38 @@ TEST(CheapDensityClaim, WithinItsBoundAtTheEdges) {
     std::printf("cheap density: %zu points (%ld subnormal), largest |f_e - f~| / bound = %.3g\n",
                 xs.size(), subnormal, worst);
     EXPECT_GT(subnormal, 100);
+
+    // The series a block at a time (rice_cheap_series_values), the block's
+    // highest degree for all of its points: within the bound rice_cheap_pdf
+    // gives at each.  Blocks of 16 straddle the bands' edges (z = 2, 4, 8)
+    // and end below z = 15; at z = 15 the block is refused.
+    long blocks = 0, refused = 0;
+    double worst_block = 0;
+    for (std::size_t k = 0; k + 16 <= xs.size(); k += 16) {
+        const pair &q = pairs[k];
+        if (pairs[k + 15].nu != q.nu || pairs[k + 15].sigma != q.sigma)
+            continue;
+        const rice_cheap_params cq = rice_cheap_setup(q.nu, q.sigma);
+        double v[16];
+        if (!rice_cheap_series_values(cq, &xs[k], 16, v)) {
+            refused++;
+            continue;
+        }
+        blocks++;
+        for (int j = 0; j < 16; j++) {
+            const double x = xs[k + j];
+            const rice_cheap_point f = rice_cheap_pdf(x, cq);
+            const long double err = std::fabs(static_cast<long double>(rice_pdf(x, q.nu, q.sigma)) - v[j]);
+            const long double bound = static_cast<long double>(f.rho) * v[j] + f.d;
+            if (bound > 0)
+                worst_block = std::fmax(worst_block, static_cast<double>(err / bound));
+            EXPECT_TRUE(err <= bound) << "block: nu=" << q.nu << " sigma=" << q.sigma << " x=" << x;
+        }
+    }
+    std::printf("cheap series by blocks: %ld blocks (%ld refused), largest |f_e - f~| / bound = %.3g\n",
+                blocks, refused, worst_block);
+    EXPECT_GT(blocks, 20);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
