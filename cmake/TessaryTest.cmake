@@ -8,6 +8,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The link options that route rice_pdf, its bounds and their block through
+# the density counter of fuzz/count_pdf.cpp (GNU ld's --wrap, on the
+# mangled names).
+set(TESSARY_WRAP_PDF
+    -Wl,--wrap=_Z8rice_pdfddd,--wrap=_Z15rice_pdf_boundsdddPdS_,--wrap=_Z21rice_pdf_bounds_blockPKdiddPdS1_Pb)
+
 function(tessary_add_test name)
   cmake_parse_arguments(T "" "FIXTURES_SETUP"
     "SOURCES;LIBS;COMMAND;ENVIRONMENT;FIXTURES_REQUIRED" ${ARGN})

@@ -71,6 +71,7 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
         }
     }
     for (;;) {
+        w.ahead_end = hi;
         while (!final && w.d < hi) {
             const double d = w.d;
             final = rice_sum_next(&w, bounded);

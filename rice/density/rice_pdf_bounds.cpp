@@ -1,5 +1,6 @@
 /*
- * rice_pdf_bounds(x, nu, sigma, lo, hi)
+ * rice_pdf_bounds(x, nu, sigma, lo, hi), rice_pdf_bounds_block(x, n, nu, sigma,
+ *   lo, hi, ok)
  *
  * Method: where rice_pdf sums its power series, its value is fl(F s_e):
  *   F = rice_pdf_series_factor(x, nu, s2) = fl(exp(-a) fl(x/s2)), and s_e
@@ -92,12 +93,17 @@
  *   (tests/density/rice_pdf_bounds_test.cpp).
  *
  * Cost: rice_exp_neg (no libm call) and about 3 flops a term, against
- *   rice_pdf's exp and a pow a term.
+ *   rice_pdf's exp and a pow a term.  rice_pdf_bounds_block takes up to
+ *   eight points through the series' rounds together, two a value
+ *   (host/rice_lanes.h: each lane the scalar rounds' very operations),
+ *   until a term of one of them comes near the stop; each then finishes
+ *   alone.  Its bounds are rice_pdf_bounds' doubles.
  */
 #include "density/rice_pdf_bounds.h"
 
 #include "density/rice_exp_neg.h"
 #include "density/rice_pdf_scaled.h"
+#include "host/rice_lanes.h"
 
 #include <array>
 #include <cmath>
@@ -145,20 +151,27 @@ constexpr stop_table STOP = make_stop_table();
 
 } // namespace
 
-bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) noexcept {
+namespace {
+
+/* What a point's bounds need before its series: F (or F~) and m, and
+ * whether it is done already (step 0) or cannot be bounded. */
+struct point_start {
+    enum { SERIES, DONE, NONE } kind;
+    double f, rho_f, m;
+};
+point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
     if (!(x > 0))
-        return false;
-    const double s2 = sigma * sigma;
+        return {point_start::NONE, 0, 0, 0};
     const double z = rice_pdf_z(x, nu, s2);
     if (!(z >= 0 && z < Z_MAX))
-        return false;
+        return {point_start::NONE, 0, 0, 0};
     const double m = rice_pdf_series_m(z);
     if (m < M_ONE) { /* step 0 */
         const double f = rice_pdf_series_factor(x, nu, s2);
         if (!(f < INFINITY))
-            return false;
+            return {point_start::NONE, 0, 0, 0};
         *lo = *hi = f * 1.0;
-        return true;
+        return {point_start::DONE, f, 0, m};
     }
     /* F, or F~ for it where both are normal (step 7) */
     const double a = (x * x + nu * nu) / (s2 + s2); /* rice_pdf_series_factor's a */
@@ -168,12 +181,18 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
         rho_f = 0;
     }
     if (!(f < INFINITY))
-        return false;
-    /* Steps 3 and 4, two terms a round: r_i and r_(i+1) both from
-     * r_(i-1), the even terms and the odd ones in two sums. */
-    double r = 1, s_even = 1, s_odd = 0;
+        return {point_start::NONE, 0, 0, 0};
+    return {point_start::SERIES, f, rho_f, m};
+}
+
+/* Steps 3 to 6 from round i (odd) on, where r = r_(i-1) and the two sums
+ * hold the terms before it: two terms a round, r_i and r_(i+1) both from
+ * r_(i-1), the even terms and the odd ones in two sums. */
+bool finish(const point_start &p, int i, double r, double s_even, double s_odd, double *lo,
+            double *hi) {
+    const double m = p.m;
     int n = 0;
-    for (int i = 1; i < MAX_TERMS; i += 2) {
+    for (; i < MAX_TERMS; i += 2) {
         const double k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
         const double r1 = r * k1, r2 = r * (k1 * k2);
         if (r1 >= FAR_ABOVE && r2 >= FAR_ABOVE) { /* neither stops the series */
@@ -201,8 +220,79 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
     if (n == 0)
         return false; /* more than MAX_TERMS - 1 terms */
     const double s = s_even + s_odd;
-    const double rho = RHO_FIXED + RHO_PER_TERM * n + rho_f; /* steps 5 and 7 */
-    *lo = f * (s * (1 - (rho + WIDEN)));
-    *hi = f * (s * (1 + (rho + WIDEN)));
+    const double rho = RHO_FIXED + RHO_PER_TERM * n + p.rho_f; /* steps 5 and 7 */
+    *lo = p.f * (s * (1 - (rho + WIDEN)));
+    *hi = p.f * (s * (1 + (rho + WIDEN)));
     return true;
+}
+
+} // namespace
+
+bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) noexcept {
+    const point_start p = start_of(x, nu, sigma * sigma, lo, hi);
+    if (p.kind != point_start::SERIES)
+        return p.kind == point_start::DONE;
+    return finish(p, 1, 1, 1, 0, lo, hi);
+}
+
+void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
+                           double *hi, bool *ok) noexcept {
+    constexpr int MAX_PAIRS = RICE_PDF_BOUNDS_BLOCK / RICE_LANES;
+    const double s2 = sigma * sigma;
+    point_start p[RICE_PDF_BOUNDS_BLOCK];
+    bool series = n <= RICE_PDF_BOUNDS_BLOCK && n % RICE_LANES == 0;
+    for (int k = 0; k < n && k < RICE_PDF_BOUNDS_BLOCK; k++) {
+        p[k] = start_of(x[k], nu, s2, &lo[k], &hi[k]);
+        ok[k] = p[k].kind == point_start::DONE;
+        series = series && p[k].kind == point_start::SERIES;
+    }
+    if (!series) { /* point by point */
+        for (int k = 0; k < n; k++)
+            if (k >= RICE_PDF_BOUNDS_BLOCK)
+                ok[k] = rice_pdf_bounds(x[k], nu, sigma, &lo[k], &hi[k]);
+            else if (p[k].kind == point_start::SERIES)
+                ok[k] = finish(p[k], 1, 1, 1, 0, &lo[k], &hi[k]);
+        return;
+    }
+    /* The rounds where no point's terms come near the stop, two points a
+     * value: each lane the scalar rounds' very operations. */
+    const int pairs = n / RICE_LANES;
+    rice_lanes m[MAX_PAIRS], r[MAX_PAIRS], s_even[MAX_PAIRS], s_odd[MAX_PAIRS];
+    for (int b = 0; b < pairs; b++) {
+        double mv[RICE_LANES];
+        for (int j = 0; j < RICE_LANES; j++)
+            mv[j] = p[b * RICE_LANES + j].m;
+        m[b] = rice_lanes_load(mv);
+        r[b] = rice_lanes_of(1);
+        s_even[b] = rice_lanes_of(1);
+        s_odd[b] = rice_lanes_of(0);
+    }
+    int i = 1;
+    for (; i < MAX_TERMS; i += 2) {
+        rice_lanes r1[MAX_PAIRS], r2[MAX_PAIRS];
+        bool far = true;
+        for (int b = 0; b < pairs; b++) {
+            const rice_lanes k1 = m[b] * STOP.inv_sq[i], k2 = m[b] * STOP.inv_sq[i + 1];
+            r1[b] = r[b] * k1;
+            r2[b] = r[b] * (k1 * k2);
+            far = far && rice_lanes_all_ge(r1[b], FAR_ABOVE) && rice_lanes_all_ge(r2[b], FAR_ABOVE);
+        }
+        if (!far)
+            break;
+        for (int b = 0; b < pairs; b++) {
+            s_odd[b] = s_odd[b] + r1[b];
+            s_even[b] = s_even[b] + r2[b];
+            r[b] = r2[b];
+        }
+    }
+    for (int b = 0; b < pairs; b++) {
+        double rv[RICE_LANES], ev[RICE_LANES], ov[RICE_LANES];
+        rice_lanes_store(rv, r[b]);
+        rice_lanes_store(ev, s_even[b]);
+        rice_lanes_store(ov, s_odd[b]);
+        for (int j = 0; j < RICE_LANES; j++) {
+            const int k = b * RICE_LANES + j;
+            ok[k] = finish(p[k], i, rv[j], ev[j], ov[j], &lo[k], &hi[k]);
+        }
+    }
 }

@@ -10,4 +10,12 @@
  * rice_pdf).  Round to nearest only: the callers check the host's mode. */
 bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) noexcept;
 
+/* rice_pdf_bounds at x[0..n): ok[k] whether lo[k] and hi[k] hold, each
+ * the very doubles rice_pdf_bounds gives there.  Up to
+ * RICE_PDF_BOUNDS_BLOCK points (n even) go through their series together,
+ * so that their work overlaps. */
+constexpr int RICE_PDF_BOUNDS_BLOCK = 8;
+void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
+                           double *hi, bool *ok) noexcept;
+
 #endif

@@ -51,6 +51,7 @@
 #include "host/rice_fp_mode.h"
 #include "rice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -76,6 +77,15 @@ struct rice_sum {
     bool settled;        /* s can no longer change, except to NaN */
     double nan_x, nan_z; /* once settled: the first x where x/s2, and where
                             z, overflows (+inf: none up to the grid's end) */
+    /* The terms' bounds formed ahead (rice_sum_step_bounded): at the
+     * points ahead_d[ahead_at .. ahead_n), with whether each has them;
+     * never at a point from ahead_end on, where the caller stops (+inf
+     * where it does not say). */
+    double ahead_end;
+    int ahead_at, ahead_n, ahead_size; /* the next block's size */
+    double ahead_d[RICE_PDF_BOUNDS_BLOCK], ahead_lo[RICE_PDF_BOUNDS_BLOCK],
+        ahead_hi[RICE_PDF_BOUNDS_BLOCK];
+    bool ahead_ok[RICE_PDF_BOUNDS_BLOCK];
 };
 
 /* Past every grid point: the grid stalls just above 2^47. */
@@ -101,6 +111,10 @@ inline void rice_sum_start(rice_sum *w, double nu, double sigma,
     w->settled = false;
     w->nan_x = NAN;
     w->nan_z = NAN;
+    w->ahead_end = INFINITY;
+    w->ahead_at = 0;
+    w->ahead_n = 0;
+    w->ahead_size = 1;
 }
 
 /* Moves a fresh walk to the last grid point at or below the zero prefix
@@ -192,10 +206,29 @@ inline bool rice_sum_step(rice_sum *w) {
  * (rice_pdf_bounds) wherever that fixes every outcome of the step: each
  * depends on t monotonically, through fl(t + s), fl(s' + 2t) == s' and t
  * != 0, so equal outcomes at both ends are the outcomes at t.  Elsewhere
- * the term is evaluated.  Round to nearest only (rice_pdf_bounds). */
+ * the term is evaluated.  Round to nearest only (rice_pdf_bounds).  The
+ * bounds of the next points below w->ahead_end are formed together
+ * (rice_pdf_bounds_block) at the points the steps make, and taken while
+ * the walk reaches them in turn: one point first, then twice as many a
+ * block up to RICE_PDF_BOUNDS_BLOCK, so that a walk that ends early has
+ * formed at most as many bounds again as it took. */
 inline bool rice_sum_step_bounded(rice_sum *w) {
-    double lo, hi;
-    if (rice_pdf_bounds(w->d, w->nu, w->sigma, &lo, &hi)) {
+    if (!(w->ahead_at < w->ahead_n && w->ahead_d[w->ahead_at] == w->d)) {
+        double d = w->d;
+        int n = 0;
+        do {
+            w->ahead_d[n++] = d;
+            d = d + RICE_GRID_STEP;
+        } while (n < w->ahead_size && d < w->ahead_end);
+        w->ahead_size = std::min(2 * w->ahead_size, RICE_PDF_BOUNDS_BLOCK);
+        rice_pdf_bounds_block(w->ahead_d, n, w->nu, w->sigma, w->ahead_lo, w->ahead_hi,
+                              w->ahead_ok);
+        w->ahead_at = 0;
+        w->ahead_n = n;
+    }
+    const int j = w->ahead_at++;
+    const double lo = w->ahead_lo[j], hi = w->ahead_hi[j];
+    if (w->ahead_ok[j]) {
         const double t_lo = lo * RICE_GRID_WEIGHT, t_hi = hi * RICE_GRID_WEIGHT;
         const double s = t_lo + w->s;
         if (s == t_hi + w->s && (t_lo > 0 || t_hi == 0) &&

@@ -40,6 +40,10 @@ inline rice_lanes operator-(rice_lanes a, rice_lanes b) { return {_mm_sub_pd(a.v
 inline rice_lanes operator*(rice_lanes a, rice_lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
 inline rice_lanes operator/(rice_lanes a, rice_lanes b) { return {_mm_div_pd(a.v, b.v)}; }
 inline rice_lanes rice_lanes_sqrt(rice_lanes a) { return {_mm_sqrt_pd(a.v)}; }
+/* Whether every lane is >= b (false for a NaN). */
+inline bool rice_lanes_all_ge(rice_lanes a, double b) {
+    return _mm_movemask_pd(_mm_cmpge_pd(a.v, _mm_set1_pd(b))) == 3;
+}
 /* 2^(1023 - (bits(t) - bits(shift))) for t = shift + k, k an integer in
  * [0, 2^11): the power of two 2^-k, built from its exponent field. */
 inline rice_lanes rice_lanes_pow2_neg(rice_lanes t, double shift) {
@@ -64,6 +68,7 @@ inline rice_lanes operator-(rice_lanes a, rice_lanes b) { return {{a.v[0] - b.v[
 inline rice_lanes operator*(rice_lanes a, rice_lanes b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
 inline rice_lanes operator/(rice_lanes a, rice_lanes b) { return {{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 inline rice_lanes rice_lanes_sqrt(rice_lanes a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1])}}; }
+inline bool rice_lanes_all_ge(rice_lanes a, double b) { return a.v[0] >= b && a.v[1] >= b; }
 inline rice_lanes rice_lanes_pow2_neg(rice_lanes t, double shift) {
     rice_lanes r;
     for (int i = 0; i < RICE_LANES; i++) {

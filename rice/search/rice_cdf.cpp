@@ -50,6 +50,7 @@ double cdf_walk(double x, double nu, double sigma, std::uint64_t limit, bool sho
             return w.s;
     }
     const bool bounded = shortcuts && rice_fp_mode_default(); /* the terms' bounds */
+    w.ahead_end = x;
     while (!rice_sum_next(&w, bounded) && w.d < x) {
     }
     return w.s;
