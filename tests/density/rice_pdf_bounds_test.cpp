@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <random>
 
@@ -89,6 +90,63 @@ TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
     std::printf("at the series' stops: %ld of %ld answered, worst share %.3g\n", t.answered,
                 t.asked, t.worst);
     EXPECT_GT(t.answered, t.asked / 2);
+}
+
+// rice_pdf_bounds_block against rice_pdf_bounds point by point, bit for
+// bit: consecutive grid-like points from random starts over the series'
+// range, some running past z = 69 (no bounds) or starting where the sum is
+// exactly 1; blocks straddling a stop of the series, where the lanes leave
+// their shared rounds at different points; and every size from 1 to 9.
+TEST(RicePdfBounds, BlocksAreThePointsBounds) {
+    std::mt19937_64 gen(20261226);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    long compared = 0, answered = 0;
+    auto check_block = [&](const double *x, int n, double nu, double sigma) {
+        double lo[16], hi[16];
+        bool ok[16];
+        rice_pdf_bounds_block(x, n, nu, sigma, lo, hi, ok);
+        for (int k = 0; k < n; k++) {
+            double l = 0, h = 0;
+            const bool o = rice_pdf_bounds(x[k], nu, sigma, &l, &h);
+            compared++;
+            answered += o;
+            EXPECT_EQ(ok[k], o) << "x=" << x[k] << " nu=" << nu << " sigma=" << sigma;
+            if (o && ok[k])
+                EXPECT_TRUE(same(lo[k], l) && same(hi[k], h))
+                    << "x=" << x[k] << " nu=" << nu << " sigma=" << sigma;
+        }
+    };
+    for (int i = 0; i < 20000; i++) {
+        const double sigma = 0.5 * std::pow(2e5, unit(gen));
+        const double x0 = sigma * 1e-3 * std::pow(4e4, unit(gen));
+        const double z = i % 10 == 0 ? 68.9 + 0.2 * unit(gen) : 69 * unit(gen);
+        const double nu = i % 10 == 1 ? 1e-300 : z * sigma * sigma / x0;
+        const int n = 1 + i % 9;
+        double x[16];
+        x[0] = x0;
+        for (int k = 1; k < n; k++)
+            x[k] = x[k - 1] + (i % 3 ? 0.01 : x0 * 1e-3);
+        check_block(x, n, nu, sigma);
+    }
+    for (int i = 1; i <= 100; i++) {
+        double log_fact = 0;
+        for (int j = 2; j <= i; j++)
+            log_fact += std::log(static_cast<double>(j));
+        const double m = std::exp((std::log(RICE_PDF_SERIES_TOL) + 2 * log_fact) / i);
+        const double z = 2 * std::sqrt(m);
+        if (!(z < 69))
+            break;
+        const double sigma = 37, nu = 3 * sigma, x0 = z * sigma * sigma / nu;
+        for (double step : {1e-14, 1e-12, 1e-6}) {
+            double x[8];
+            for (int k = 0; k < 8; k++)
+                x[k] = x0 * (1 + (k - 4) * step);
+            check_block(x, 8, nu, sigma);
+        }
+    }
+    std::printf("blocks: %ld points compared, %ld with bounds\n", compared, answered);
+    EXPECT_GT(answered, compared / 2);
 }
 
 // nu = 0 and z below the series' first term: rice_pdf's own value.
