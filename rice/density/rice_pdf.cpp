@@ -40,10 +40,6 @@ constexpr int SERIES_CAP = 1000;
 /* For |z| >= 70 the series is certain to overflow: its term for i = 100 is
  * still >= 1e-8, and m^101 = (z^2/4)^101 is beyond the double range. */
 constexpr double SERIES_Z_MAX = RICE_PDF_SERIES_Z_MAX;
-/* Terms k = 1 .. ASYM_TERMS of the asymptotic expansion; at z = 69 the
- * next term is below 5e-18 of the sum. */
-constexpr int ASYM_TERMS = 11;
-constexpr double TWO_PI = 6.283185307179586476925286766559;
 
 /* pow(m, i) / (fact * fact), the square formed as with a wider exponent
  * range: in double while it is finite, else as two divisions. */
@@ -70,18 +66,6 @@ double i0_series(double m) {
     return sum;
 }
 
-/* e^-z I0(z) for z >= 69 by its asymptotic expansion. */
-double i0_scaled_large(double z) {
-    const double u = 1.0 / (8.0 * z);
-    double t = 1.0, s = 1.0;
-    for (int k = 1; k <= ASYM_TERMS; k++) {
-        const double odd = 2 * k - 1;
-        t = t * (odd * odd / k) * u;
-        s = s + t;
-    }
-    return s / std::sqrt(TWO_PI * z);
-}
-
 } // namespace
 
 /* x * [e^-z I0(z)] is formed before the division by s2: with a tiny sigma
@@ -90,7 +74,7 @@ rice_scaled_factors rice_pdf_scaled_factors(double x, double nu, double s2, doub
     const double r = std::fabs(x) - std::fabs(nu);
     rice_scaled_factors f;
     f.e = std::exp(-(r * r) / (s2 + s2));
-    f.h = x * i0_scaled_large(std::fabs(z)) / s2;
+    f.h = x * rice_pdf_i0_scaled(std::fabs(z)) / s2;
     return f;
 }
 

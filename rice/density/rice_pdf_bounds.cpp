@@ -14,10 +14,15 @@
  *   returns.  s_lo and s_hi come from the same series with each term from
  *   the one before (a product with m/i^2: no pow), stopped where
  *   rice_pdf's series is proved to stop, and widened by its proved
- *   distance from s_e.
+ *   distance from s_e.  Where rice_pdf takes its scaled form at once
+ *   (z >= 70), its factor h is formed here by its own operations and its
+ *   e bounded from rice_exp_neg's (step 8).
  *
  * Special cases (false: no bounds; the caller evaluates rice_pdf):
- *   x <= 0 or NaN, or z = |nu| x/s2 not in [0, 69)
+ *   x <= 0 or NaN, or z = |nu| x/s2 in [69, 70) (the series may overflow
+ *     there) or not finite
+ *   z >= 70 with (|x| - |nu|)^2/(2 s2) above 700, or e^-q below 2^-1021
+ *     (step 8)
  *   F not finite
  *   a term within its error of 1e-8, where the two series might stop at
  *     different terms
@@ -86,6 +91,18 @@
  *      by monotonicity.  Elsewhere F~ is not used (RHO_F = 0): for a >
  *      700 rice_exp_neg is exp itself, and below 2^-1021 F is formed by
  *      rice_pdf_series_factor.
+ *   8. The scaled form, 70 <= z < inf, where rice_pdf takes it at once:
+ *      its value is fl(e h), e = exp(-q), q = fl(fl(r r)/fl(s2 + s2)), r =
+ *      fl(|x| - |nu|), h = fl(fl(x B)/s2), B = rice_pdf_i0_scaled(z), and
+ *      0 * x only where e = 0.  Here h is formed by those very operations
+ *      (rice_pdf_scaled.h), the same double, and e~ = rice_exp_neg(q)
+ *      where q <= 700.  Where e~ >= 2^-1021, e is normal (within 2^-50 of
+ *      e^-q, e~ within 1.5e-15), not 0, and e / e~ lies within 2.39e-15
+ *      of 1; e_lo = fl(e~ fl(1 - 3e-15)) and e_hi = fl(e~ fl(1 + 3e-15))
+ *      are within 2u of e~ (1 -+ 3e-15), so e_lo <= e <= e_hi (3e-15 -
+ *      2.3e-16 > 2.39e-15), and, h >= 0 finite, lo = fl(e_lo h) <= fl(e h)
+ *      <= fl(e_hi h) = hi by monotonicity.  Elsewhere (q > 700, e~ below
+ *      2^-1021, h infinite): false.
  *
  * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
  *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
@@ -131,6 +148,12 @@ constexpr double WIDEN = 4 * U;
 constexpr double RHO_F = 2.7e-15;
 constexpr double F_NORMAL = 0x1p-1021;
 
+/* The scaled form's e from e~ (step 8): the factors below and above 1,
+ * each 1 -+ 3e-15 rounded, and the smallest e~ they are taken for. */
+constexpr double E_BELOW = 1 - 3e-15;
+constexpr double E_ABOVE = 1 + 3e-15;
+constexpr double E_NORMAL = 0x1p-1021;
+
 /* E_i + 3.01 i u of step 4, with the thresholds' 8u of margin. */
 constexpr double stop_err(int i) { return POW_ERR + (2 * i + 3) * U + 3.01 * i * U + 8 * U; }
 
@@ -154,15 +177,26 @@ constexpr stop_table STOP = make_stop_table();
 namespace {
 
 /* What a point's bounds need before its series: F (or F~) and m, and
- * whether it is done already (step 0) or cannot be bounded. */
+ * whether it is done already (step 0) or cannot be bounded; in the scaled
+ * form (step 8), e_lo in f and e_hi in rho_f, and z in m. */
 struct point_start {
-    enum { SERIES, DONE, NONE } kind;
+    enum { SERIES, SCALED, DONE, NONE } kind;
     double f, rho_f, m;
 };
 point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
     if (!(x > 0))
         return {point_start::NONE, 0, 0, 0};
     const double z = rice_pdf_z(x, nu, s2);
+    if (z >= RICE_PDF_SERIES_Z_MAX && z < INFINITY) { /* step 8 */
+        const double r = std::fabs(x) - std::fabs(nu);
+        const double q = (r * r) / (s2 + s2); /* rice_pdf_scaled_factors' exponent */
+        if (!(q <= RICE_EXP_NEG_MAX))
+            return {point_start::NONE, 0, 0, 0};
+        const double e = rice_exp_neg(q);
+        if (!(e >= E_NORMAL))
+            return {point_start::NONE, 0, 0, 0};
+        return {point_start::SCALED, e * E_BELOW, e * E_ABOVE, z};
+    }
     if (!(z >= 0 && z < Z_MAX))
         return {point_start::NONE, 0, 0, 0};
     const double m = rice_pdf_series_m(z);
@@ -226,13 +260,34 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
     return true;
 }
 
+/* Step 8's bounds from h = x [e^-z I0(z)] / s2, rice_pdf's own. */
+bool scaled_bounds(const point_start &p, double h, double *lo, double *hi) {
+    if (!(h < INFINITY))
+        return false;
+    *lo = p.f * h;
+    *hi = p.rho_f * h;
+    return true;
+}
+
+/* A point's bounds once started. */
+bool bounds_of(const point_start &p, double x, double s2, double *lo, double *hi) {
+    switch (p.kind) {
+    case point_start::SERIES:
+        return finish(p, 1, 1, 1, 0, lo, hi);
+    case point_start::SCALED:
+        return scaled_bounds(p, x * rice_pdf_i0_scaled(p.m) / s2, lo, hi);
+    case point_start::DONE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) noexcept {
-    const point_start p = start_of(x, nu, sigma * sigma, lo, hi);
-    if (p.kind != point_start::SERIES)
-        return p.kind == point_start::DONE;
-    return finish(p, 1, 1, 1, 0, lo, hi);
+    const double s2 = sigma * sigma;
+    return bounds_of(start_of(x, nu, s2, lo, hi), x, s2, lo, hi);
 }
 
 void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
@@ -240,18 +295,28 @@ void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, doub
     constexpr int MAX_PAIRS = RICE_PDF_BOUNDS_BLOCK / RICE_LANES;
     const double s2 = sigma * sigma;
     point_start p[RICE_PDF_BOUNDS_BLOCK];
-    bool series = n <= RICE_PDF_BOUNDS_BLOCK && n % RICE_LANES == 0;
+    const bool lanes = n <= RICE_PDF_BOUNDS_BLOCK && n % RICE_LANES == 0;
+    bool series = lanes, scaled = lanes;
     for (int k = 0; k < n && k < RICE_PDF_BOUNDS_BLOCK; k++) {
         p[k] = start_of(x[k], nu, s2, &lo[k], &hi[k]);
-        ok[k] = p[k].kind == point_start::DONE;
         series = series && p[k].kind == point_start::SERIES;
+        scaled = scaled && p[k].kind == point_start::SCALED;
+    }
+    if (scaled) { /* every h on the lanes */
+        for (int k = 0; k < n; k += RICE_LANES) {
+            double zv[RICE_LANES], hv[RICE_LANES];
+            for (int j = 0; j < RICE_LANES; j++)
+                zv[j] = p[k + j].m;
+            rice_lanes_store(hv, rice_lanes_load(x + k) * rice_pdf_i0_scaled(rice_lanes_load(zv)) / s2);
+            for (int j = 0; j < RICE_LANES; j++)
+                ok[k + j] = scaled_bounds(p[k + j], hv[j], &lo[k + j], &hi[k + j]);
+        }
+        return;
     }
     if (!series) { /* point by point */
         for (int k = 0; k < n; k++)
-            if (k >= RICE_PDF_BOUNDS_BLOCK)
-                ok[k] = rice_pdf_bounds(x[k], nu, sigma, &lo[k], &hi[k]);
-            else if (p[k].kind == point_start::SERIES)
-                ok[k] = finish(p[k], 1, 1, 1, 0, &lo[k], &hi[k]);
+            ok[k] = k < RICE_PDF_BOUNDS_BLOCK ? bounds_of(p[k], x[k], s2, &lo[k], &hi[k])
+                                             : rice_pdf_bounds(x[k], nu, sigma, &lo[k], &hi[k]);
         return;
     }
     /* The rounds where no point's terms come near the stop, two points a

@@ -9,6 +9,8 @@
 #ifndef TESSARY_RICE_PDF_SCALED_H
 #define TESSARY_RICE_PDF_SCALED_H
 
+#include "host/rice_lanes.h"
+
 #include <cmath>
 
 /* The series ends after the first term below this (absolute). */
@@ -25,6 +27,24 @@ inline double rice_pdf_series_m(double z) { return z * z * 0.25; }
 inline double rice_pdf_series_factor(double x, double nu, double s2) {
     const double a = (x * x + nu * nu) / (s2 + s2);
     return std::exp(-a) * (x / s2);
+}
+
+/* Terms k = 1 .. RICE_PDF_ASYM_TERMS of the asymptotic expansion; at z =
+ * 69 the next term is below 5e-18 of the sum. */
+constexpr int RICE_PDF_ASYM_TERMS = 11;
+constexpr double RICE_PDF_TWO_PI = 6.283185307179586476925286766559;
+
+/* e^-z I0(z) for z >= 69 by its asymptotic expansion, on a double or on
+ * two lanes (host/rice_lanes.h), by rice_pdf's very operations. */
+template <class T> inline T rice_pdf_i0_scaled(T z) {
+    const T u = 1.0 / (8.0 * z);
+    T t = rice_lanes_as<T>(1.0), s = rice_lanes_as<T>(1.0);
+    for (int k = 1; k <= RICE_PDF_ASYM_TERMS; k++) {
+        const double odd = 2 * k - 1;
+        t = t * (odd * odd / k) * u;
+        s = s + t;
+    }
+    return s / rice_lanes_sqrt(RICE_PDF_TWO_PI * z);
 }
 
 /* In the scaled form the density is fl(e * h), or 0 * x where e == 0:

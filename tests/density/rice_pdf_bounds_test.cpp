@@ -58,6 +58,22 @@ TEST(RicePdfBounds, BracketRicePdf) {
         check_point(x, z * sigma * sigma / x, sigma, &tiny);
     }
     EXPECT_GT(tiny.answered, tiny.asked * 99 / 100);
+    // The scaled form, z from 70 (and a hair either side) to 1e7, x up to
+    // 38 sigma either side of |nu|, where e^-q nears 2^-1021 and 700.
+    bounds_tally scaled;
+    for (int i = 0; i < 100000; i++) {
+        const double sigma = 0.5 * std::pow(2e5, unit(gen));
+        const double t = (i % 3 ? 12 : 38) * (2 * unit(gen) - 1);
+        const double z = i % 5 ? 70 * std::pow(1e5, unit(gen)) : 70 * (1 + (unit(gen) - 0.5) * 1e-12);
+        // x = |nu| + t sigma with |nu| x / s2 = z
+        const double a = t * sigma, nu = 0.5 * (-a + std::sqrt(a * a + 4 * z * sigma * sigma));
+        if (!(nu > 0))
+            continue;
+        check_point(nu + a, (i % 2 ? 1 : -1) * nu, sigma, &scaled);
+    }
+    std::printf("scaled form: %ld of %ld answered, worst share %.3g\n", scaled.answered,
+                scaled.asked, scaled.worst);
+    EXPECT_GT(scaled.answered, scaled.asked / 2);
 }
 
 // The z where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8 (i!)^2),
@@ -94,8 +110,8 @@ TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
 
 // rice_pdf_bounds_block against rice_pdf_bounds point by point, bit for
 // bit: consecutive grid-like points from random starts over the series'
-// range, some running past z = 69 (no bounds) or starting where the sum is
-// exactly 1; blocks straddling a stop of the series, where the lanes leave
+// range, some running through z in [69, 70) (no bounds) into the scaled
+// form, some in it, or starting where the sum is exactly 1; blocks straddling a stop of the series, where the lanes leave
 // their shared rounds at different points; and every size from 1 to 9.
 TEST(RicePdfBounds, BlocksAreThePointsBounds) {
     std::mt19937_64 gen(20261226);
@@ -120,7 +136,9 @@ TEST(RicePdfBounds, BlocksAreThePointsBounds) {
     for (int i = 0; i < 20000; i++) {
         const double sigma = 0.5 * std::pow(2e5, unit(gen));
         const double x0 = sigma * 1e-3 * std::pow(4e4, unit(gen));
-        const double z = i % 10 == 0 ? 68.9 + 0.2 * unit(gen) : 69 * unit(gen);
+        const double z = i % 10 == 0   ? 68.9 + 1.2 * unit(gen)
+                         : i % 10 == 2 ? 70 * std::pow(1e4, unit(gen))
+                                       : 69 * unit(gen);
         const double nu = i % 10 == 1 ? 1e-300 : z * sigma * sigma / x0;
         const int n = 1 + i % 9;
         double x[16];

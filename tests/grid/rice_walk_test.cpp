@@ -244,8 +244,10 @@ TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
 // every outcome of the step; a wrong fix moves the crossing.  Pairs where
 // the terms lie far below the sum's ulp over most of the walk (sigma from
 // 100 up: almost every step fixed so), where they do not (sigma = 10), with
-// z from tiny (nu = 1) to past the bounds' range (z >= 69 from x = 345 at
-// (2000, 100)), and the far upper tail at sigma = 1000: levels on sampled
+// z from tiny (nu = 1) to past the series' range (z >= 69 from x = 345 at
+// (2000, 100)), high SNR, where every non-zero term is the scaled form's
+// (z >= 70, its bounds from e^-q), and the far upper tail at sigma = 1000:
+// levels on sampled
 // sums and an ulp either side, the exact walk against the plain loop's
 // sums, rice_quantiles, whose walk takes the same step, on all of them at
 // once, and rice_cdf at the sampled points.
@@ -255,7 +257,8 @@ TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
         int random;             /* sums at random */
     };
     const pair pairs[] = {{300, 100, 0, 30}, {1, 200, 0, 30}, {30, 10, 0, 30},
-                          {2000, 100, 0, 8}, {3000, 1000, 0.999, 6}};
+                          {2000, 100, 0, 8}, {3000, 1000, 0.999, 6}, {100, 1, 0, 8},
+                          {2000, 10, 0.99, 6}};
     std::mt19937_64 gen(20261227);
     long checked = 0;
     for (const pair q : pairs) {
