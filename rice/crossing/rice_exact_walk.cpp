@@ -28,7 +28,8 @@
  *   (tests/search/rice_quantile_test.cpp, tests/grid/rice_walk_test.cpp).
  *
  * Cost: one density per grid point below the scan's last probe, past the
- *   zero prefix, most of them in the series' range by its bounds (no pow)
+ *   zero prefix, most of them by its bounds (no pow in the series' range,
+ *   no libm call in the scaled form's)
  *   where the terms are far below the sum's ulp; none kept between calls.
  */
 #include "crossing/rice_crossing.h"
