@@ -15,14 +15,13 @@
  *   the one before (a product with m/i^2: no pow), stopped where
  *   rice_pdf's series is proved to stop, and widened by its proved
  *   distance from s_e.  Where rice_pdf takes its scaled form at once
- *   (z >= 70), its factor h is formed here by its own operations and its
- *   e bounded from rice_exp_neg's (step 8).
+ *   (z >= 70), its value is formed here by its own operations (step 8),
+ *   the factor h two points at a time in a block.
  *
  * Special cases (false: no bounds; the caller evaluates rice_pdf):
  *   x <= 0 or NaN, or z = |nu| x/s2 in [69, 70) (the series may overflow
  *     there) or not finite
- *   z >= 70 with (|x| - |nu|)^2/(2 s2) above 700, or e^-q below 2^-1021
- *     (step 8)
+ *   z >= 70 -> lo = hi = rice_pdf's value (step 8), unless not finite
  *   F not finite
  *   a term within its error of 1e-8, where the two series might stop at
  *     different terms
@@ -92,17 +91,11 @@
  *      700 rice_exp_neg is exp itself, and below 2^-1021 F is formed by
  *      rice_pdf_series_factor.
  *   8. The scaled form, 70 <= z < inf, where rice_pdf takes it at once:
- *      its value is fl(e h), e = exp(-q), q = fl(fl(r r)/fl(s2 + s2)), r =
- *      fl(|x| - |nu|), h = fl(fl(x B)/s2), B = rice_pdf_i0_scaled(z), and
- *      0 * x only where e = 0.  Here h is formed by those very operations
- *      (rice_pdf_scaled.h), the same double, and e~ = rice_exp_neg(q)
- *      where q <= 700.  Where e~ >= 2^-1021, e is normal (within 2^-50 of
- *      e^-q, e~ within 1.5e-15), not 0, and e / e~ lies within 2.39e-15
- *      of 1; e_lo = fl(e~ fl(1 - 3e-15)) and e_hi = fl(e~ fl(1 + 3e-15))
- *      are within 2u of e~ (1 -+ 3e-15), so e_lo <= e <= e_hi (3e-15 -
- *      2.3e-16 > 2.39e-15), and, h >= 0 finite, lo = fl(e_lo h) <= fl(e h)
- *      <= fl(e_hi h) = hi by monotonicity.  Elsewhere (q > 700, e~ below
- *      2^-1021, h infinite): false.
+ *      its value is e h, or 0 * x where e = 0, with e = exp(-q), q =
+ *      fl(fl(r r)/fl(s2 + s2)), r = fl(|x| - |nu|), h = fl(fl(x B)/s2), B =
+ *      rice_pdf_i0_scaled(z).  Here it is formed by those very operations
+ *      (rice_pdf_scaled.h, the same exp), so lo = hi = rice_pdf's double,
+ *      whatever exp returns; false where it is not finite.
  *
  * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
  *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
@@ -148,12 +141,6 @@ constexpr double WIDEN = 4 * U;
 constexpr double RHO_F = 2.7e-15;
 constexpr double F_NORMAL = 0x1p-1021;
 
-/* The scaled form's e from e~ (step 8): the factors below and above 1,
- * each 1 -+ 3e-15 rounded, and the smallest e~ they are taken for. */
-constexpr double E_BELOW = 1 - 3e-15;
-constexpr double E_ABOVE = 1 + 3e-15;
-constexpr double E_NORMAL = 0x1p-1021;
-
 /* E_i + 3.01 i u of step 4, with the thresholds' 8u of margin. */
 constexpr double stop_err(int i) { return POW_ERR + (2 * i + 3) * U + 3.01 * i * U + 8 * U; }
 
@@ -178,7 +165,7 @@ namespace {
 
 /* What a point's bounds need before its series: F (or F~) and m, and
  * whether it is done already (step 0) or cannot be bounded; in the scaled
- * form (step 8), e_lo in f and e_hi in rho_f, and z in m. */
+ * form (step 8), e in f, x in rho_f and z in m. */
 struct point_start {
     enum { SERIES, SCALED, DONE, NONE } kind;
     double f, rho_f, m;
@@ -189,13 +176,7 @@ point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
     const double z = rice_pdf_z(x, nu, s2);
     if (z >= RICE_PDF_SERIES_Z_MAX && z < INFINITY) { /* step 8 */
         const double r = std::fabs(x) - std::fabs(nu);
-        const double q = (r * r) / (s2 + s2); /* rice_pdf_scaled_factors' exponent */
-        if (!(q <= RICE_EXP_NEG_MAX))
-            return {point_start::NONE, 0, 0, 0};
-        const double e = rice_exp_neg(q);
-        if (!(e >= E_NORMAL))
-            return {point_start::NONE, 0, 0, 0};
-        return {point_start::SCALED, e * E_BELOW, e * E_ABOVE, z};
+        return {point_start::SCALED, std::exp(-(r * r) / (s2 + s2)), x, z};
     }
     if (!(z >= 0 && z < Z_MAX))
         return {point_start::NONE, 0, 0, 0};
@@ -260,12 +241,12 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
     return true;
 }
 
-/* Step 8's bounds from h = x [e^-z I0(z)] / s2, rice_pdf's own. */
+/* Step 8: rice_pdf's value from its e and h = x [e^-z I0(z)] / s2. */
 bool scaled_bounds(const point_start &p, double h, double *lo, double *hi) {
-    if (!(h < INFINITY))
+    const double v = p.f == 0 ? 0.0 * p.rho_f : p.f * h;
+    if (!(v < INFINITY))
         return false;
-    *lo = p.f * h;
-    *hi = p.rho_f * h;
+    *lo = *hi = v;
     return true;
 }
 

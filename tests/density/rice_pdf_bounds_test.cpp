@@ -58,8 +58,8 @@ TEST(RicePdfBounds, BracketRicePdf) {
         check_point(x, z * sigma * sigma / x, sigma, &tiny);
     }
     EXPECT_GT(tiny.answered, tiny.asked * 99 / 100);
-    // The scaled form, z from 70 (and a hair either side) to 1e7, x up to
-    // 38 sigma either side of |nu|, where e^-q nears 2^-1021 and 700.
+    // The scaled form, z from 70 (and a hair either side) to 7e6, x up to
+    // 38 sigma either side of |nu|: from z = 70 on, rice_pdf's own value.
     bounds_tally scaled;
     for (int i = 0; i < 100000; i++) {
         const double sigma = 0.5 * std::pow(2e5, unit(gen));
