@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -76,13 +77,10 @@ TEST(RicePdfBounds, BracketRicePdf) {
     EXPECT_GT(scaled.answered, scaled.asked / 2);
 }
 
-// The z where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8 (i!)^2),
-// and x within a relative 1e-12 either side, in steps of 1e-14, then the
-// 32 doubles nearest: where the series ends at i - 1 or i and the bounds
-// must tell which, or not answer.
-TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
-    bounds_tally t;
-    const double sigmas[] = {1, 37, 1000};
+// The z below 69 where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8
+// (i!)^2), i = 1, 2, ...: where its series stops one term earlier or later.
+std::vector<double> stop_zs() {
+    std::vector<double> zs;
     for (int i = 1; i <= 100; i++) {
         double log_fact = 0;
         for (int j = 2; j <= i; j++)
@@ -91,6 +89,19 @@ TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
         const double z = 2 * std::sqrt(m);
         if (!(z < 69))
             break;
+        zs.push_back(z);
+    }
+    return zs;
+}
+
+// The z where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8 (i!)^2),
+// and x within a relative 1e-12 either side, in steps of 1e-14, then the
+// 32 doubles nearest: where the series ends at i - 1 or i and the bounds
+// must tell which, or not answer.
+TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
+    bounds_tally t;
+    const double sigmas[] = {1, 37, 1000};
+    for (double z : stop_zs()) {
         for (double sigma : sigmas) {
             const double nu = 3 * sigma;
             const double x0 = z * sigma * sigma / nu;
@@ -147,14 +158,7 @@ TEST(RicePdfBounds, BlocksAreThePointsBounds) {
             x[k] = x[k - 1] + (i % 3 ? 0.01 : x0 * 1e-3);
         check_block(x, n, nu, sigma);
     }
-    for (int i = 1; i <= 100; i++) {
-        double log_fact = 0;
-        for (int j = 2; j <= i; j++)
-            log_fact += std::log(static_cast<double>(j));
-        const double m = std::exp((std::log(RICE_PDF_SERIES_TOL) + 2 * log_fact) / i);
-        const double z = 2 * std::sqrt(m);
-        if (!(z < 69))
-            break;
+    for (double z : stop_zs()) {
         const double sigma = 37, nu = 3 * sigma, x0 = z * sigma * sigma / nu;
         for (double step : {1e-14, 1e-12, 1e-6}) {
             double x[8];
