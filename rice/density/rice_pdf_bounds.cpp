@@ -190,11 +190,13 @@ point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
     }
     /* F, or F~ for it where both are normal (step 7) */
     const double a = (x * x + nu * nu) / (s2 + s2); /* rice_pdf_series_factor's a */
-    double f = rice_exp_neg(a) * (x / s2), rho_f = RHO_F;
-    if (!(a <= RICE_EXP_NEG_MAX && f >= F_NORMAL)) {
+    double f = 0, rho_f = 0;
+    if (a <= RICE_EXP_NEG_MAX)
+        f = rice_exp_neg(a) * (x / s2);
+    if (f >= F_NORMAL)
+        rho_f = RHO_F;
+    else
         f = rice_pdf_series_factor(x, nu, s2);
-        rho_f = 0;
-    }
     if (!(f < INFINITY))
         return {point_start::NONE, 0, 0, 0};
     return {point_start::SERIES, f, rho_f, m};
@@ -273,7 +275,6 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
 
 void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
                            double *hi, bool *ok) noexcept {
-    constexpr int MAX_PAIRS = RICE_PDF_BOUNDS_BLOCK / RICE_LANES;
     const double s2 = sigma * sigma;
     point_start p[RICE_PDF_BOUNDS_BLOCK];
     const bool lanes = n <= RICE_PDF_BOUNDS_BLOCK && n % RICE_LANES == 0;
@@ -300,45 +301,29 @@ void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, doub
                                              : rice_pdf_bounds(x[k], nu, sigma, &lo[k], &hi[k]);
         return;
     }
-    /* The rounds where no point's terms come near the stop, two points a
-     * value: each lane the scalar rounds' very operations. */
-    const int pairs = n / RICE_LANES;
-    rice_lanes m[MAX_PAIRS], r[MAX_PAIRS], s_even[MAX_PAIRS], s_odd[MAX_PAIRS];
-    for (int b = 0; b < pairs; b++) {
+    /* The rounds where neither point of a pair comes near the stop, the
+     * pair a value: each lane the scalar rounds' very operations. */
+    for (int k = 0; k < n; k += RICE_LANES) {
         double mv[RICE_LANES];
         for (int j = 0; j < RICE_LANES; j++)
-            mv[j] = p[b * RICE_LANES + j].m;
-        m[b] = rice_lanes_load(mv);
-        r[b] = rice_lanes_of(1);
-        s_even[b] = rice_lanes_of(1);
-        s_odd[b] = rice_lanes_of(0);
-    }
-    int i = 1;
-    for (; i < MAX_TERMS; i += 2) {
-        rice_lanes r1[MAX_PAIRS], r2[MAX_PAIRS];
-        bool far = true;
-        for (int b = 0; b < pairs; b++) {
-            const rice_lanes k1 = m[b] * STOP.inv_sq[i], k2 = m[b] * STOP.inv_sq[i + 1];
-            r1[b] = r[b] * k1;
-            r2[b] = r[b] * (k1 * k2);
-            far = far && rice_lanes_all_ge(r1[b], FAR_ABOVE) && rice_lanes_all_ge(r2[b], FAR_ABOVE);
+            mv[j] = p[k + j].m;
+        const rice_lanes m = rice_lanes_load(mv);
+        rice_lanes r = rice_lanes_of(1), s_even = rice_lanes_of(1), s_odd = rice_lanes_of(0);
+        int i = 1;
+        for (; i < MAX_TERMS; i += 2) {
+            const rice_lanes k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
+            const rice_lanes r1 = r * k1, r2 = r * (k1 * k2);
+            if (!(rice_lanes_all_ge(r1, FAR_ABOVE) && rice_lanes_all_ge(r2, FAR_ABOVE)))
+                break;
+            s_odd = s_odd + r1;
+            s_even = s_even + r2;
+            r = r2;
         }
-        if (!far)
-            break;
-        for (int b = 0; b < pairs; b++) {
-            s_odd[b] = s_odd[b] + r1[b];
-            s_even[b] = s_even[b] + r2[b];
-            r[b] = r2[b];
-        }
-    }
-    for (int b = 0; b < pairs; b++) {
         double rv[RICE_LANES], ev[RICE_LANES], ov[RICE_LANES];
-        rice_lanes_store(rv, r[b]);
-        rice_lanes_store(ev, s_even[b]);
-        rice_lanes_store(ov, s_odd[b]);
-        for (int j = 0; j < RICE_LANES; j++) {
-            const int k = b * RICE_LANES + j;
-            ok[k] = finish(p[k], i, rv[j], ev[j], ov[j], &lo[k], &hi[k]);
-        }
+        rice_lanes_store(rv, r);
+        rice_lanes_store(ev, s_even);
+        rice_lanes_store(ov, s_odd);
+        for (int j = 0; j < RICE_LANES; j++)
+            ok[k + j] = finish(p[k + j], i, rv[j], ev[j], ov[j], &lo[k + j], &hi[k + j]);
     }
 }
