@@ -3,25 +3,22 @@
  *   lo, hi, ok)
  *
  * Method: where rice_pdf sums its power series, its value is fl(F s_e):
- *   F = rice_pdf_series_factor(x, nu, s2) = fl(exp(-a) fl(x/s2)), and s_e
- *   the series' sum, each term pow(m, i)/(i!)^2 from pow.  Here F is
- *   formed as F~ = fl(rice_exp_neg(a) fl(x/s2)), with the same a and x/s2,
- *   within a relative RHO_F of F where both are normal (step 7), or,
- *   where F~ is not, by rice_pdf_series_factor itself, the same double
- *   as rice_pdf's.  A product with F >= 0 is monotone in its other factor
- *   and in F, so s_lo <= s_e <= s_hi, widened by RHO_F where F~ stands
- *   for F, gives lo <= rice_pdf <= hi on the very double rice_pdf
- *   returns.  s_lo and s_hi come from the same series with each term from
- *   the one before (a product with m/i^2: no pow), stopped where
- *   rice_pdf's series is proved to stop, and widened by its proved
- *   distance from s_e.  Where rice_pdf takes its scaled form at once
- *   (z >= 70), its value is formed here by its own operations (step 8),
- *   the factor h two points at a time in a block.
+ *   F = rice_pdf_series_factor(x, nu, s2), formed here by the same
+ *   function and so the same double, and s_e the series' sum, each term
+ *   pow(m, i)/(i!)^2 from pow.  A product with F >= 0 is monotone in its
+ *   other factor, so s_lo <= s_e <= s_hi gives fl(F s_lo) <= rice_pdf <=
+ *   fl(F s_hi) on the very double rice_pdf returns.  s_lo and s_hi come
+ *   from the same series with each term from the one before (a product
+ *   with m/i^2: no pow), stopped where rice_pdf's series is proved to
+ *   stop, and widened by its proved distance from s_e.  Where rice_pdf
+ *   takes its scaled form at once (z >= 70), its value is formed here by
+ *   its own operations (step 7), the factor h two points at a time in a
+ *   block.
  *
  * Special cases (false: no bounds; the caller evaluates rice_pdf):
  *   x <= 0 or NaN, or z = |nu| x/s2 in [69, 70) (the series may overflow
  *     there) or not finite
- *   z >= 70 -> lo = hi = rice_pdf's value (step 8), unless not finite
+ *   z >= 70 -> lo = hi = rice_pdf's value (step 7), unless not finite
  *   F not finite
  *   a term within its error of 1e-8, where the two series might stop at
  *     different terms
@@ -35,10 +32,8 @@
  *   and pow(m, i) within 2^-44 relative where its result is normal, or
  *   2^-1074 absolute where it is not, as density/rice_cheap_pdf.cpp
  *   assumes and measures for glibc and for mingw-w64's x87 pow at 53 and
- *   64 bits (the test windows_libm_x87); and exp within 2^-50 relative
- *   where its result is normal (the same file's allowance, measured there
- *   for mingw-w64's x87 exp), read by step 7 only: where F~ is not
- *   normal, F's bits are rice_pdf's whatever exp returns.
+ *   64 bits (the test windows_libm_x87).  No bound below reads exp: F's
+ *   bits are rice_pdf's whatever exp returns.
  *   0. m < 2^-60: rice_pdf's first term T_1 = pow(m, 1) <= m (1 + 2^-44)
  *      + 2^-1074 < u is below 1e-8, so its sum is fl(1 + T_1) = 1.
  *   1. rice_pdf's terms, m >= 2^-60: T_i = fl(pow(m, i)/fl(F_i^2)), F_i
@@ -78,19 +73,7 @@
  *      + u) <= s~ (1 - RHO).
  *   6. lo = fl(F s_lo) <= fl(F s_e) <= fl(F s_hi) = hi: rounding is
  *      monotone, F >= 0.
- *   7. F~ for F.  Where a <= 700, rice_exp_neg(a) is within 1.5e-15 of
- *      e^-a (density/rice_exp_neg.h), and exp(-a) within 2^-50 (both
- *      normal, e^-700 > 2^-1010).  Where F~ >= 2^-1021, F~ and F (within
- *      3e-15 of it) are normal, so each of the two products rounds within
- *      u: F / F~ lies within (1 + 2^-50)(1 + u)/((1 - 1.5e-15)(1 - u)) - 1
- *      < 2.62e-15 of 1.  So with RHO_F = 2.7e-15, which also covers the
- *      cross term RHO(n) 2.62e-15 < 1e-27, s_lo and s_hi of step 5 with
- *      RHO(n) + RHO_F for RHO(n) (within the same 4u of widening) give
- *      F~ s_lo <= F s_e <= F~ s_hi, and their roundings bound rice_pdf's
- *      by monotonicity.  Elsewhere F~ is not used (RHO_F = 0): for a >
- *      700 rice_exp_neg is exp itself, and below 2^-1021 F is formed by
- *      rice_pdf_series_factor.
- *   8. The scaled form, 70 <= z < inf, where rice_pdf takes it at once:
+ *   7. The scaled form, 70 <= z < inf, where rice_pdf takes it at once:
  *      its value is e h, or 0 * x where e = 0, with e = exp(-q), q =
  *      fl(fl(r r)/fl(s2 + s2)), r = fl(|x| - |nu|), h = fl(fl(x B)/s2), B =
  *      rice_pdf_i0_scaled(z).  Here it is formed by those very operations
@@ -102,16 +85,15 @@
  *   random points and where its series stops one term earlier or later
  *   (tests/density/rice_pdf_bounds_test.cpp).
  *
- * Cost: rice_exp_neg (no libm call) and about 3 flops a term, against
- *   rice_pdf's exp and a pow a term.  rice_pdf_bounds_block takes up to
- *   eight points through the series' rounds together, two a value
- *   (host/rice_lanes.h: each lane the scalar rounds' very operations),
- *   until a term of one of them comes near the stop; each then finishes
- *   alone.  Its bounds are rice_pdf_bounds' doubles.
+ * Cost: one exp and about 3 flops a term, against rice_pdf's pow a term;
+ *   in the scaled form, rice_pdf's own.  rice_pdf_bounds_block takes up to
+ *   eight points, two a value (host/rice_lanes.h: each lane the scalar
+ *   operations' very values), through the series' rounds until a term of
+ *   either comes near the stop, each then finishing alone, or through h
+ *   in the scaled form.  Its bounds are rice_pdf_bounds' doubles.
  */
 #include "density/rice_pdf_bounds.h"
 
-#include "density/rice_exp_neg.h"
 #include "density/rice_pdf_scaled.h"
 #include "host/rice_lanes.h"
 
@@ -136,11 +118,6 @@ constexpr double RHO_PER_TERM = 7.1 * U;
 constexpr double RHO_FIXED = POW_ERR + 4 * U;
 constexpr double WIDEN = 4 * U;
 
-/* F~ for F (step 7): its relative distance, and the smallest F~ it is
- * taken for. */
-constexpr double RHO_F = 2.7e-15;
-constexpr double F_NORMAL = 0x1p-1021;
-
 /* E_i + 3.01 i u of step 4, with the thresholds' 8u of margin. */
 constexpr double stop_err(int i) { return POW_ERR + (2 * i + 3) * U + 3.01 * i * U + 8 * U; }
 
@@ -163,18 +140,18 @@ constexpr stop_table STOP = make_stop_table();
 
 namespace {
 
-/* What a point's bounds need before its series: F (or F~) and m, and
- * whether it is done already (step 0) or cannot be bounded; in the scaled
- * form (step 8), e in f, x in rho_f and z in m. */
+/* What a point's bounds need before its series: F and m, and whether it
+ * is done already (step 0) or cannot be bounded; in the scaled form (step
+ * 7), e in f, x in x0 and z in m. */
 struct point_start {
     enum { SERIES, SCALED, DONE, NONE } kind;
-    double f, rho_f, m;
+    double f, x0, m;
 };
 point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
     if (!(x > 0))
         return {point_start::NONE, 0, 0, 0};
     const double z = rice_pdf_z(x, nu, s2);
-    if (z >= RICE_PDF_SERIES_Z_MAX && z < INFINITY) { /* step 8 */
+    if (z >= RICE_PDF_SERIES_Z_MAX && z < INFINITY) { /* step 7 */
         const double r = std::fabs(x) - std::fabs(nu);
         return {point_start::SCALED, std::exp(-(r * r) / (s2 + s2)), x, z};
     }
@@ -188,18 +165,10 @@ point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
         *lo = *hi = f * 1.0;
         return {point_start::DONE, f, 0, m};
     }
-    /* F, or F~ for it where both are normal (step 7) */
-    const double a = (x * x + nu * nu) / (s2 + s2); /* rice_pdf_series_factor's a */
-    double f = 0, rho_f = 0;
-    if (a <= RICE_EXP_NEG_MAX)
-        f = rice_exp_neg(a) * (x / s2);
-    if (f >= F_NORMAL)
-        rho_f = RHO_F;
-    else
-        f = rice_pdf_series_factor(x, nu, s2);
+    const double f = rice_pdf_series_factor(x, nu, s2);
     if (!(f < INFINITY))
         return {point_start::NONE, 0, 0, 0};
-    return {point_start::SERIES, f, rho_f, m};
+    return {point_start::SERIES, f, 0, m};
 }
 
 /* Steps 3 to 6 from round i (odd) on, where r = r_(i-1) and the two sums
@@ -237,15 +206,15 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
     if (n == 0)
         return false; /* more than MAX_TERMS - 1 terms */
     const double s = s_even + s_odd;
-    const double rho = RHO_FIXED + RHO_PER_TERM * n + p.rho_f; /* steps 5 and 7 */
+    const double rho = RHO_FIXED + RHO_PER_TERM * n; /* step 5 */
     *lo = p.f * (s * (1 - (rho + WIDEN)));
     *hi = p.f * (s * (1 + (rho + WIDEN)));
     return true;
 }
 
-/* Step 8: rice_pdf's value from its e and h = x [e^-z I0(z)] / s2. */
+/* Step 7: rice_pdf's value from its e and h = x [e^-z I0(z)] / s2. */
 bool scaled_bounds(const point_start &p, double h, double *lo, double *hi) {
-    const double v = p.f == 0 ? 0.0 * p.rho_f : p.f * h;
+    const double v = p.f == 0 ? 0.0 * p.x0 : p.f * h;
     if (!(v < INFINITY))
         return false;
     *lo = *hi = v;
