@@ -14,14 +14,26 @@
  *   a = 0      -> 1 within the error below
  *
  * Accuracy: relative error below 1.5e-15 for 0 <= a <= 700, by
- *   derivation: r carries 2^-53 |r| + 2^-100 k < 2^-54 from the reduction
- *   (a is exact, k LN2_HI exact for k < 2^11, one rounding each for the
- *   two subtractions, LN2_HI + LN2_LO within 2^-100 of ln 2), the
- *   polynomial at most 10 roundings, each within u of its value, and its
- *   tail 0.347^14/14! < 5e-18.  Round to nearest assumed (the callers'
- *   domains).  Where a <= 700, k <= 1010 and 2^-k and the result are
- *   normal: no flush to zero can touch it.  The double form and a lane
- *   make the same operations, so give the same value (host/rice_lanes.h).
+ *   derivation, round to nearest assumed (the callers' domains):
+ *   - the reduction: a is exact, k LN2_HI exact for k < 2^11, one rounding
+ *     each for the two subtractions, LN2_HI + LN2_LO within 2^-100 of
+ *     ln 2: r carries 2^-53 |r| + 2^-100 k < 2^-54, which moves e^r by a
+ *     relative 5.6e-17; |r| <= rho = ln2/2 + 2^-43 < 0.3466;
+ *   - the polynomial: the coefficients 1/i! come from the exact i! by one
+ *     division (exact for i <= 2); each term c_i r^i reaches the result
+ *     through k_i roundings (its coefficient; its product with r where i
+ *     is odd; r^2, r^4 and r^8 by squaring carry 1, 3 and 7; each product
+ *     and addition on its way), k_i = 4, 4, 6, 8, 9, 10, 11, 12 for i = 0
+ *     .. 7 and at most 17 beyond, so the result errs by at most
+ *     sum_i k_i u rho^i/i! (1 + 1e-14) < 5.81 u, with r of either sign,
+ *     against e^r >= e^-rho > 0.7071: a relative 9.2e-16;
+ *   - the tail past degree 13: rho^14/14! < 4.2e-18, relative 5.9e-18;
+ *   - 2^-k is exact, and so is the product with it: where a <= 700, k <=
+ *     1010, and 2^-k and the result are normal, so no flush to zero can
+ *     touch it.
+ *   In all below 9.8e-16 (measured: 4.2e-16, tests/density/
+ *   rice_exp_neg_test.cpp).  The double form and a lane make the same
+ *   operations, so give the same value (host/rice_lanes.h).
  */
 #ifndef TESSARY_RICE_EXP_NEG_H
 #define TESSARY_RICE_EXP_NEG_H
