@@ -149,7 +149,7 @@ void bench_volume() {
     const std::vector<double> nu = field(128, 128, 64);
     const std::vector<double> p = uniforms(nu.size(), 9);
     const unsigned cores = rice_thread_available();
-    const double t = each(p, nu, 20, cores, 1), n = two_normals(nu, 20);
+    const double t = each(p, nu, 20, cores, 3), n = two_normals(nu, 20);
     std::printf("volume  128x128x64 sigma 20, %u threads: %8.3f us per voxel, %7.2f x two "
                 "normals on one thread\n",
                 cores, t * 1e6, t / n);
