@@ -9,7 +9,9 @@
 %     with TESSARY_NUM_THREADS=1;
 %   - a 256x256x64 volume of the smoothed phantom under a slow bias along
 %     its third axis (every slice its own values), on every hardware
-%     thread, against the two-normal construction on it.
+%     thread, against the two-normal construction on it;
+%   - the smoothed phantom under a slow bias across its columns (nearly
+%     every pixel its own nu), with TESSARY_NUM_THREADS=1.
 % Prints the fastest of REPEATS runs of each (one run for the smoothed
 % phantom on one thread) and the ratios.
 %
@@ -54,6 +56,8 @@ t_vol = fastest(@() tessary_batch(rand(size(vol)), vol, sigma), max(1, ceil(repe
 setenv('TESSARY_NUM_THREADS', '1');
 t_phantom_1 = fastest(@() tessary_batch(rand(size(img)), img, sigma), repeats);
 t_smooth_1 = fastest(@() tessary_batch(rand(size(smooth)), smooth, sigma), 1);
+biased = smooth .* (1 + 0.1 * linspace(-1, 1, 256));
+t_biased_1 = fastest(@() tessary_batch(rand(size(biased)), biased, sigma), 1);
 if isempty(old)
   unsetenv('TESSARY_NUM_THREADS');
 else
@@ -75,3 +79,6 @@ printf('256x256x64 smoothed volume (%d values):\n', numel(unique(vol)));
 printf('  two normals                                       %9.4f s\n', t_vol_normals);
 printf('  tessary_batch, all threads                        %9.4f s  %6.2f x two normals\n', ...
        t_vol, t_vol / t_vol_normals);
+printf('256x256 smoothed phantom under a bias (%d values):\n', numel(unique(biased)));
+printf('  tessary_batch, TESSARY_NUM_THREADS=1              %9.4f s  %6.2f x two normals\n', ...
+       t_biased_1, t_biased_1 / t_normals);
