@@ -334,5 +334,20 @@ check(abs(rule - em) <= C ** 3 / 384 * g4,
       "midpoint expansion: |sum - A| = %s <= c^3/384 int |g^(4)| = %s"
       % (mp.nstr(abs(rule - em), 4), mp.nstr(C ** 3 / 384 * g4, 4)))
 
+# rice_exp_neg (density/rice_exp_neg.h): its roundings term by term, for
+# r of either sign, its reduction's and its tail's shares, in all below
+# 9.8e-16; and between, K's e^-y/2 from y = 40 on.
+rho = mp.log(2) / 2 + mp.mpf(2) ** -43
+k_path = [4, 4, 6, 8, 9, 10, 11, 12] + [17] * 6
+rounding = mp.fsum(k_path[i] * rho ** i / mp.factorial(i) for i in range(14)) * (1 + mp.mpf("1e-14"))
+check(rounding < mp.mpf("5.81"), f"rice_exp_neg: sum k_i rho^i/i! = {mp.nstr(rounding, 6)} < 5.81")
+exp_tail = rho ** 14 / mp.factorial(14)
+check(exp_tail < mp.mpf("4.2e-18"), f"rice_exp_neg: tail {mp.nstr(exp_tail, 4)} < 4.2e-18")
+exp_total = (mp.mpf("5.81") * U / mp.exp(-rho) + mp.mpf(2) ** -54 * mp.exp(mp.mpf(2) ** -54)
+             + mp.mpf("4.2e-18") / mp.exp(-rho))
+check(exp_total < mp.mpf("9.8e-16") < mp.mpf("1.5e-15"),
+      f"rice_exp_neg: relative error below {mp.nstr(exp_total, 4)} < 9.8e-16")
+check(mp.exp(-40) / 2 < mp.mpf("2.2e-18"), f"K's tail from y = 40: {mp.nstr(mp.exp(-40) / 2, 4)} < 2.2e-18")
+
 print(f"closed form: {len(failures)} problems")
 sys.exit(1 if failures else 0)

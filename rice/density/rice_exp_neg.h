@@ -31,8 +31,8 @@
  *   - 2^-k is exact, and so is the product with it: where a <= 700, k <=
  *     1010, and 2^-k and the result are normal, so no flush to zero can
  *     touch it.
- *   In all below 9.8e-16 (measured: 4.2e-16, tests/density/
- *   rice_exp_neg_test.cpp).  The double form and a lane make the same
+ *   In all below 9.8e-16 (the sums checked in tools/closed_form_check.py;
+ *   measured: 4.2e-16, tests/density/rice_exp_neg_test.cpp).  The double form and a lane make the same
  *   operations, so give the same value (host/rice_lanes.h).
  */
 #ifndef TESSARY_RICE_EXP_NEG_H
