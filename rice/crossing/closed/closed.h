@@ -78,8 +78,8 @@ inline bool rice_closed_reached(const rice_closed_sum &s, double p) { return s.a
  * ellipse, derived in its file).  The nodes m - hw x_i and m + hw x_i go to
  * xs[2i] and xs[2i + 1] (rice_gauss_legendre_nodes), the integrand's
  * values there to `values` in the same order, and the rule is their
- * weighted sum (rice_gauss_legendre_sum); rice_gauss_legendre does all
- * three with a scalar f, a closed form's block of values the same. */
+ * weighted sum (rice_gauss_legendre_sum); rice_gauss_legendre_block does
+ * all three with a block(xs, v) that forms the 16 values together. */
 inline constexpr int RICE_GL_NODES = 2 * RICE_GL_HALF;
 inline void rice_gauss_legendre_nodes(double a, double b, double *xs) {
     const double m = 0.5 * (a + b), hw = 0.5 * (b - a);
@@ -95,11 +95,11 @@ inline double rice_gauss_legendre_sum(double a, double b, const double *values) 
         s = s + RICE_GL_W[i] * (values[2 * i] + values[2 * i + 1]);
     return hw * s;
 }
-template <class F> double rice_gauss_legendre(double a, double b, F f, double *values = nullptr) {
+template <class Block>
+double rice_gauss_legendre_block(double a, double b, Block block, double *values = nullptr) {
     double xs[RICE_GL_NODES], v[RICE_GL_NODES];
     rice_gauss_legendre_nodes(a, b, xs);
-    for (int i = 0; i < RICE_GL_NODES; i++)
-        v[i] = f(xs[i]);
+    block(xs, v);
     if (values)
         for (int i = 0; i < RICE_GL_NODES; i++)
             values[i] = v[i];
@@ -149,7 +149,7 @@ constexpr rice_node_integrals rice_node_integrals_make() {
 inline constexpr rice_node_integrals RICE_NODE_INTEGRALS = rice_node_integrals_make();
 
 /* Where the integral from a panel's start (half width hw) of the
- * polynomial through its 16 node values (rice_gauss_legendre's `values`)
+ * polynomial through its 16 node values (rice_gauss_legendre_block's `values`)
  * meets `want`: the nodes that bracket it by bisection on the integrals
  * there, then between them the quintic with the integral, the value and
  * the slope at both nodes (a quadratic between a panel's end and its

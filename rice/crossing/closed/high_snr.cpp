@@ -393,13 +393,10 @@ double fprime(double x, double fx, const params &q) {
     return fx * (0.5 / x - (x - q.v) / q.s2);
 }
 
-/* Gauss-Legendre over [a, b], b - a <= the rule's width; the node values
- * to `values` where given. */
-double gauss(double a, double b, const params &q, double *values = nullptr) {
-    double xs[RICE_GL_NODES], v[RICE_GL_NODES];
-    rice_gauss_legendre_nodes(a, b, xs);
-    /* two nodes at a time where e^-q' takes no std::exp at either extreme
-     * node (xs[14] the lowest, xs[15] the highest; q' is monotone in |r|) */
+/* f at a panel's nodes xs: two at a time where e^-q' takes no std::exp at
+ * either extreme node (xs[14] the lowest, xs[15] the highest; q' is
+ * monotone in |r|), else node by node. */
+void node_values(const double *xs, double *v, const params &q) {
     const double r_lo = xs[RICE_GL_NODES - 2] - q.v, r_hi = xs[RICE_GL_NODES - 1] - q.v;
     if ((r_lo * r_lo) / (q.s2 + q.s2) <= RICE_EXP_NEG_MAX &&
         (r_hi * r_hi) / (q.s2 + q.s2) <= RICE_EXP_NEG_MAX)
@@ -408,10 +405,13 @@ double gauss(double a, double b, const params &q, double *values = nullptr) {
     else
         for (int i = 0; i < RICE_GL_NODES; i++)
             v[i] = f_at(xs[i], q);
-    if (values)
-        for (int i = 0; i < RICE_GL_NODES; i++)
-            values[i] = v[i];
-    return rice_gauss_legendre_sum(a, b, v);
+}
+
+/* Gauss-Legendre over [a, b], b - a <= the rule's width; the node values
+ * to `values` where given. */
+double gauss(double a, double b, const params &q, double *values = nullptr) {
+    return rice_gauss_legendre_block(
+        a, b, [&q](const double *xs, double *v) { node_values(xs, v, q); }, values);
 }
 
 /* One binade's stretch of the grid: points a + i h for i < n, the first

@@ -388,13 +388,8 @@ void node_values(const double *xs, double *v, const params &q) {
 /* Gauss-Legendre over [a, b], b - a <= the rule's width; the node values
  * to `values` where given. */
 double gauss(double a, double b, const params &q, double *values = nullptr) {
-    double xs[RICE_GL_NODES], v[RICE_GL_NODES];
-    rice_gauss_legendre_nodes(a, b, xs);
-    node_values(xs, v, q);
-    if (values)
-        for (int i = 0; i < RICE_GL_NODES; i++)
-            values[i] = v[i];
-    return rice_gauss_legendre_sum(a, b, v);
+    return rice_gauss_legendre_block(
+        a, b, [&q](const double *xs, double *v) { node_values(xs, v, q); }, values);
 }
 
 /* g'(y) by a central difference, with its error bound (step 7). */
