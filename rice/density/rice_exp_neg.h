@@ -42,8 +42,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 /* Splits of ln 2: LN2_HI has 11 trailing zero bits, so k LN2_HI is exact
  * for |k| < 2^11; LN2_HI + LN2_LO is ln 2 to 2^-100. */
@@ -67,35 +65,30 @@ constexpr std::array<double, 14> rice_exp_coefs() {
 }
 inline constexpr std::array<double, 14> RICE_EXP_COEF = rice_exp_coefs();
 
-/* e^r by the polynomial, and the reduction, for a double or the lanes. */
-template <class T> [[gnu::always_inline]] inline T rice_exp_poly(T r) {
+/* e^-a for a in [0, 700], on a double or on two lanes: the reduction, e^r
+ * by the polynomial, and 2^-k. */
+template <class T> [[gnu::always_inline]] inline T rice_exp_neg_reduced(T a) {
     const double *c = RICE_EXP_COEF.data();
+    const T t = a * RICE_EXP_INV_LN2 + RICE_EXP_ROUND_SHIFT;
+    const T k = t - RICE_EXP_ROUND_SHIFT;
+    const T r = (k * RICE_EXP_LN2_HI - a) + k * RICE_EXP_LN2_LO; /* e^-a = 2^-k e^r */
     const T r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
     const T p01 = c[0] + c[1] * r, p23 = c[2] + c[3] * r, p45 = c[4] + c[5] * r,
             p67 = c[6] + c[7] * r, p89 = c[8] + c[9] * r, pab = c[10] + c[11] * r,
             pcd = c[12] + c[13] * r;
     const T q0 = p01 + p23 * r2, q1 = p45 + p67 * r2, q2 = p89 + pab * r2;
-    return (q0 + q1 * r4) + (q2 + pcd * r4) * r8;
+    return ((q0 + q1 * r4) + (q2 + pcd * r4) * r8) * rice_lanes_pow2_neg(t, RICE_EXP_ROUND_SHIFT);
 }
 
 [[gnu::always_inline]] inline double rice_exp_neg(double a) {
     if (!(a <= RICE_EXP_NEG_MAX))
         return std::exp(-a);
-    const double t = a * RICE_EXP_INV_LN2 + RICE_EXP_ROUND_SHIFT;
-    const double k = t - RICE_EXP_ROUND_SHIFT;
-    const double r = (k * RICE_EXP_LN2_HI - a) + k * RICE_EXP_LN2_LO; /* e^-a = 2^-k e^r */
-    const std::uint64_t bits = static_cast<std::uint64_t>(1023 - static_cast<int>(k)) << 52;
-    double scale;
-    std::memcpy(&scale, &bits, sizeof scale);
-    return rice_exp_poly(r) * scale;
+    return rice_exp_neg_reduced(a);
 }
 
 /* The same on each lane, every lane in [0, 700]. */
 [[gnu::always_inline]] inline rice_lanes rice_exp_neg(rice_lanes a) {
-    const rice_lanes t = a * RICE_EXP_INV_LN2 + RICE_EXP_ROUND_SHIFT;
-    const rice_lanes k = t - RICE_EXP_ROUND_SHIFT;
-    const rice_lanes r = (k * RICE_EXP_LN2_HI - a) + k * RICE_EXP_LN2_LO;
-    return rice_exp_poly(r) * rice_lanes_pow2_neg(t, RICE_EXP_ROUND_SHIFT);
+    return rice_exp_neg_reduced(a);
 }
 
 #endif

@@ -68,14 +68,8 @@ double i0_series(double m) {
 
 } // namespace
 
-/* x * [e^-z I0(z)] is formed before the division by s2: with a tiny sigma
- * x/s2 alone may overflow where the density is finite. */
 rice_scaled_factors rice_pdf_scaled_factors(double x, double nu, double s2, double z) noexcept {
-    const double r = std::fabs(x) - std::fabs(nu);
-    rice_scaled_factors f;
-    f.e = std::exp(-(r * r) / (s2 + s2));
-    f.h = x * rice_pdf_i0_scaled(std::fabs(z)) / s2;
-    return f;
+    return {rice_pdf_scaled_e(x, nu, s2), rice_pdf_scaled_h(x, std::fabs(z), s2)};
 }
 
 namespace {

@@ -76,8 +76,10 @@
  *   7. The scaled form, 70 <= z < inf, where rice_pdf takes it at once:
  *      its value is e h, or 0 * x where e = 0, with e = exp(-q), q =
  *      fl(fl(r r)/fl(s2 + s2)), r = fl(|x| - |nu|), h = fl(fl(x B)/s2), B =
- *      rice_pdf_i0_scaled(z).  Here it is formed by those very operations
- *      (rice_pdf_scaled.h, the same exp), so lo = hi = rice_pdf's double,
+ *      rice_pdf_i0_scaled(z).  Here it is formed by the very functions
+ *      rice_pdf's factors are made of (rice_pdf_scaled_e and
+ *      rice_pdf_scaled_h, rice_pdf_scaled.h: the same exp), so lo = hi =
+ *      rice_pdf's double,
  *      whatever exp returns; false where it is not finite.
  *
  * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
@@ -142,33 +144,46 @@ namespace {
 
 /* What a point's bounds need before its series: F and m, and whether it
  * is done already (step 0) or cannot be bounded; in the scaled form (step
- * 7), e in f, x in x0 and z in m. */
+ * 7), e in f and z in m. */
 struct point_start {
     enum { SERIES, SCALED, DONE, NONE } kind;
-    double f, x0, m;
+    double f, m;
 };
 point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
     if (!(x > 0))
-        return {point_start::NONE, 0, 0, 0};
+        return {point_start::NONE, 0, 0};
     const double z = rice_pdf_z(x, nu, s2);
     if (z >= RICE_PDF_SERIES_Z_MAX && z < INFINITY) { /* step 7 */
-        const double r = std::fabs(x) - std::fabs(nu);
-        return {point_start::SCALED, std::exp(-(r * r) / (s2 + s2)), x, z};
+        return {point_start::SCALED, rice_pdf_scaled_e(x, nu, s2), z};
     }
     if (!(z >= 0 && z < Z_MAX))
-        return {point_start::NONE, 0, 0, 0};
-    const double m = rice_pdf_series_m(z);
-    if (m < M_ONE) { /* step 0 */
-        const double f = rice_pdf_series_factor(x, nu, s2);
-        if (!(f < INFINITY))
-            return {point_start::NONE, 0, 0, 0};
-        *lo = *hi = f * 1.0;
-        return {point_start::DONE, f, 0, m};
-    }
+        return {point_start::NONE, 0, 0};
     const double f = rice_pdf_series_factor(x, nu, s2);
     if (!(f < INFINITY))
-        return {point_start::NONE, 0, 0, 0};
-    return {point_start::SERIES, f, 0, m};
+        return {point_start::NONE, 0, 0};
+    const double m = rice_pdf_series_m(z);
+    if (m < M_ONE) { /* step 0 */
+        *lo = *hi = f * 1.0;
+        return {point_start::DONE, f, m};
+    }
+    return {point_start::SERIES, f, m};
+}
+
+/* One round of steps 3 and 4 where neither of its terms comes near the
+ * stop, on a double or on two lanes: r_i and r_(i+1) both from r =
+ * r_(i-1), added to the odd and the even sums; false (nothing changed)
+ * where a term may. */
+inline bool all_far(double r) { return r >= FAR_ABOVE; }
+inline bool all_far(rice_lanes r) { return rice_lanes_all_ge(r, FAR_ABOVE); }
+template <class T> bool far_round(T m, int i, T *r, T *s_even, T *s_odd) {
+    const T k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
+    const T r1 = *r * k1, r2 = *r * (k1 * k2);
+    if (!(all_far(r1) && all_far(r2)))
+        return false;
+    *s_odd = *s_odd + r1;
+    *s_even = *s_even + r2;
+    *r = r2;
+    return true;
 }
 
 /* Steps 3 to 6 from round i (odd) on, where r = r_(i-1) and the two sums
@@ -179,14 +194,10 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
     const double m = p.m;
     int n = 0;
     for (; i < MAX_TERMS; i += 2) {
+        if (far_round(m, i, &r, &s_even, &s_odd)) /* neither stops the series */
+            continue;
         const double k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
         const double r1 = r * k1, r2 = r * (k1 * k2);
-        if (r1 >= FAR_ABOVE && r2 >= FAR_ABOVE) { /* neither stops the series */
-            s_odd = s_odd + r1;
-            s_even = s_even + r2;
-            r = r2;
-            continue;
-        }
         s_odd = s_odd + r1;
         if (r1 < STOP.below[i]) {
             n = i;
@@ -212,9 +223,9 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
     return true;
 }
 
-/* Step 7: rice_pdf's value from its e and h = x [e^-z I0(z)] / s2. */
-bool scaled_bounds(const point_start &p, double h, double *lo, double *hi) {
-    const double v = p.f == 0 ? 0.0 * p.x0 : p.f * h;
+/* Step 7: rice_pdf's value at x from its e and h = x [e^-z I0(z)] / s2. */
+bool scaled_bounds(const point_start &p, double x, double h, double *lo, double *hi) {
+    const double v = p.f == 0 ? 0.0 * x : p.f * h;
     if (!(v < INFINITY))
         return false;
     *lo = *hi = v;
@@ -227,7 +238,7 @@ bool bounds_of(const point_start &p, double x, double s2, double *lo, double *hi
     case point_start::SERIES:
         return finish(p, 1, 1, 1, 0, lo, hi);
     case point_start::SCALED:
-        return scaled_bounds(p, x * rice_pdf_i0_scaled(p.m) / s2, lo, hi);
+        return scaled_bounds(p, x, rice_pdf_scaled_h(x, p.m, s2), lo, hi);
     case point_start::DONE:
         return true;
     default:
@@ -258,9 +269,9 @@ void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, doub
             double zv[RICE_LANES], hv[RICE_LANES];
             for (int j = 0; j < RICE_LANES; j++)
                 zv[j] = p[k + j].m;
-            rice_lanes_store(hv, rice_lanes_load(x + k) * rice_pdf_i0_scaled(rice_lanes_load(zv)) / s2);
+            rice_lanes_store(hv, rice_pdf_scaled_h(rice_lanes_load(x + k), rice_lanes_load(zv), s2));
             for (int j = 0; j < RICE_LANES; j++)
-                ok[k + j] = scaled_bounds(p[k + j], hv[j], &lo[k + j], &hi[k + j]);
+                ok[k + j] = scaled_bounds(p[k + j], x[k + j], hv[j], &lo[k + j], &hi[k + j]);
         }
         return;
     }
@@ -279,15 +290,8 @@ void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, doub
         const rice_lanes m = rice_lanes_load(mv);
         rice_lanes r = rice_lanes_of(1), s_even = rice_lanes_of(1), s_odd = rice_lanes_of(0);
         int i = 1;
-        for (; i < MAX_TERMS; i += 2) {
-            const rice_lanes k1 = m * STOP.inv_sq[i], k2 = m * STOP.inv_sq[i + 1];
-            const rice_lanes r1 = r * k1, r2 = r * (k1 * k2);
-            if (!(rice_lanes_all_ge(r1, FAR_ABOVE) && rice_lanes_all_ge(r2, FAR_ABOVE)))
-                break;
-            s_odd = s_odd + r1;
-            s_even = s_even + r2;
-            r = r2;
-        }
+        while (i < MAX_TERMS && far_round(m, i, &r, &s_even, &s_odd))
+            i += 2;
         double rv[RICE_LANES], ev[RICE_LANES], ov[RICE_LANES];
         rice_lanes_store(rv, r);
         rice_lanes_store(ev, s_even);

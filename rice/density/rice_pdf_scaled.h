@@ -56,6 +56,18 @@ struct rice_scaled_factors {
 
 rice_scaled_factors rice_pdf_scaled_factors(double x, double nu, double s2, double z) noexcept;
 
+/* The two factors' own operations, for the readers that form them apart:
+ * e, and h on a double or on two lanes, with |z| for z.  x [e^-z I0(z)]
+ * is formed before the division by s2: with a tiny sigma x/s2 alone may
+ * overflow where the density is finite. */
+inline double rice_pdf_scaled_e(double x, double nu, double s2) {
+    const double r = std::fabs(x) - std::fabs(nu);
+    return std::exp(-(r * r) / (s2 + s2));
+}
+template <class T> inline T rice_pdf_scaled_h(T x, T abs_z, double s2) {
+    return x * rice_pdf_i0_scaled(abs_z) / s2;
+}
+
 /* The sum of rice_pdf's power series for I0(z) (|z| < 70), or +inf where
  * a term overflows and rice_pdf hands over to the scaled form. */
 double rice_pdf_series_sum(double z) noexcept;

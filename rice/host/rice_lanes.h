@@ -69,19 +69,23 @@ inline rice_lanes operator*(rice_lanes a, rice_lanes b) { return {{a.v[0] * b.v[
 inline rice_lanes operator/(rice_lanes a, rice_lanes b) { return {{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 inline rice_lanes rice_lanes_sqrt(rice_lanes a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1])}}; }
 inline bool rice_lanes_all_ge(rice_lanes a, double b) { return a.v[0] >= b && a.v[1] >= b; }
+inline double rice_lanes_pow2_neg(double t, double shift);
 inline rice_lanes rice_lanes_pow2_neg(rice_lanes t, double shift) {
-    rice_lanes r;
-    for (int i = 0; i < RICE_LANES; i++) {
-        std::uint64_t tb, sb;
-        std::memcpy(&tb, &t.v[i], sizeof tb);
-        std::memcpy(&sb, &shift, sizeof sb);
-        const std::uint64_t e = (std::uint64_t{1023} - (tb - sb)) << 52;
-        std::memcpy(&r.v[i], &e, sizeof e);
-    }
-    return r;
+    return {{rice_lanes_pow2_neg(t.v[0], shift), rice_lanes_pow2_neg(t.v[1], shift)}};
 }
 
 #endif
+
+/* rice_lanes_pow2_neg on a double, for code on either. */
+inline double rice_lanes_pow2_neg(double t, double shift) {
+    std::uint64_t tb, sb;
+    std::memcpy(&tb, &t, sizeof tb);
+    std::memcpy(&sb, &shift, sizeof sb);
+    const std::uint64_t bits = (std::uint64_t{1023} - (tb - sb)) << 52;
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+}
 
 /* The square root of a double, for code on either. */
 inline double rice_lanes_sqrt(double x) { return std::sqrt(x); }
