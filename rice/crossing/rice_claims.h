@@ -40,6 +40,14 @@ bool rice_closed_middle_sum(const rice_params &q, std::uint64_t k, bool wide,
 bool rice_closed_middle_term(const rice_params &q, std::uint64_t k,
                              rice_closed_term *out) noexcept;
 
+/* Between: a panel [a, b]'s Gauss-Legendre nodes (xs), the values the
+ * closed form takes there, and the bound th on them: |values[i] - g(xs[i])|
+ * <= th g(xs[i]) plus a part below 2^-929, g the true density; false
+ * outside its domain. */
+bool rice_closed_middle_nodes(const rice_params &q, double a, double b,
+                              double xs[RICE_GL_NODES], double values[RICE_GL_NODES],
+                              double *th) noexcept;
+
 /* The bounded walk's sums: from its first non-zero term on, up to n grid
  * points, each with the bounds L_k <= S_k <= U_k on the exact sum (equal
  * at the first point, whose sum is exact).  Returns how many it gave: 0

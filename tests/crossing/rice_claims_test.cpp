@@ -5,6 +5,7 @@
 // prints the largest share of its bound that it met: how far a bound could
 // shrink before the test fails.
 #include "oracle.h"
+#include "reference.h"
 #include "rice.h"
 #include "crossing/rice_claims.h"
 #include "crossing/rice_crossing.h"
@@ -171,6 +172,58 @@ TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
                    [wide](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
                        return rice_closed_middle_sum(q, k, wide, c);
                    });
+}
+
+// Between: the node values against the true density (Boost's I0 in 50
+// digits, tests/reference.h), within the bound th the panel's values
+// claim, th g + 2^-929 and the reference's own rounding.  Panels of the
+// series, of the scaled form from z = 15 up, straddling z = 15 and the
+// sliver just below it where the cheap density takes its scaled form,
+// series nodes whose e^-a is subnormal, and random panels of random pairs.
+TEST(ClosedFormClaim, MiddleNodeValuesWithinTheirBound) {
+    struct panel_case {
+        double nu, sigma, a, b;
+    };
+    std::vector<panel_case> cases = {
+        {100, 100, 300, 400},  {100, 100, 0.25, 100},  {300, 100, 0, 100},
+        {300, 100, 450, 550},  {20, 1, 0.75, 1.75},    {20, 1, 2, 3},
+        {38, 1, 0.05, 0.39},   {38, 1, 0.3, 0.5},      {1e-3, 1, 0, 12},
+        {10, 0.5, 0.5, 1.0},   {1024, 30, 900, 930},   {1024, 30, 1200, 1380},
+    };
+    for (const pair &q : {pair{300, 100}, pair{20, 1}, pair{1024, 30}}) {
+        const double x15 = 15 * q.sigma * q.sigma / q.nu; // z = 15
+        for (double w : {4e-12, 1e-9, 1e-3})
+            for (double off : {-0.5, -0.1, 0.0, 0.4})
+                cases.push_back({q.nu, q.sigma, x15 * (1 + (off - 0.5) * w),
+                                 x15 * (1 + (off + 0.5) * w)});
+    }
+    std::mt19937_64 gen(20261226);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int r = 0; r < 300; r++) {
+        const double sigma = 0.5 * std::pow(2000.0, unit(gen));
+        const double nu = sigma * 39 * unit(gen);
+        const double x0 = std::fmax(0.0, nu - 12 * sigma) + 24 * sigma * unit(gen);
+        cases.push_back({nu, sigma, x0, x0 + sigma * (unit(gen) < 0.5 ? 1 : 6) * unit(gen)});
+    }
+    double worst = 0;
+    long checked = 0;
+    for (const panel_case &c : cases) {
+        double xs[RICE_GL_NODES], v[RICE_GL_NODES], th;
+        if (!rice_closed_middle_nodes(rice_params_of(c.nu, c.sigma), c.a, c.b, xs, v, &th))
+            continue;
+        for (int i = 0; i < RICE_GL_NODES; i++) {
+            const double g = ref_pdf(xs[i], c.nu, c.sigma);
+            const double err = std::fabs(v[i] - g);
+            const double bound = th * g + 0x1p-929 + 0x1p-53 * g;
+            worst = std::fmax(worst, err / bound);
+            checked++;
+            EXPECT_LE(err, bound) << "nu=" << c.nu << " sigma=" << c.sigma << " x=" << xs[i]
+                                  << " value=" << v[i] << " g=" << g << " th=" << th;
+        }
+    }
+    std::printf("between, node values: %ld nodes, largest |g~ - g| / bound = %.3g\n", checked,
+                worst);
+    EXPECT_GT(checked, 4000);
 }
 
 // The neighbours' step (closed/closed.h), where it is weakest: from the

@@ -144,17 +144,24 @@
  *    remainder over the panel and 2^-12 beyond each end (the cells'
  *    overlaps): int |g^(4)| <= (2 hw + 2^-11) 24 M_p/s2^2.  In doubles:
  *    the nodes are formed within 3u (|be| + hw), which moves g by
- *    M_p/sd times that.  The node values: where z_c = fl(x fl(v fl(1/s2)))
- *    < 15, rice_cheap_pdf's value, or on a panel whose every node has
- *    z_c below 15 (1 - 1e-12) rice_cheap_series_values' (the same series
- *    at the panel's highest degree), within rho f~ + D of f_e
- *    (rice_cheap_pdf.cpp: its series form, rho <= 8.3e-11, D <= 2^-954,
- *    and on the sliver z_c in [15 (1 - 1e-12), 15) its scaled form, rho <=
- *    1.021e-10, D <= 2^-930), so within 8.2e-11 + 1.021e-10 (1 + 1e-9) of
- *    g (step 1) plus 2^-929; from z_c = 15 on, the
+ *    M_p/sd times that.  The node values g~, each against g itself (not
+ *    through rice_pdf's value, whose series truncation step 1 counts for
+ *    the terms alone):
+ *    - where z_c = fl(x fl(v fl(1/s2))) < 15, rice_cheap_pdf's value, or
+ *      on a panel whose every node has z_c below 15 (1 - 1e-12)
+ *      rice_cheap_series_values' (the same series at the panel's highest
+ *      degree).  Its series form (rice_cheap_pdf.cpp, step 2) is within
+ *      8e-13 of the density at rice_pdf's z, within 2.01u of v x/s2,
+ *      which moves I0 by at most 2.01u z I1/I0 <= 30.2u: within
+ *      NODE_SERIES = 1e-12 of g.  On the sliver z_c in [15 (1 - 1e-12),
+ *      15) it takes its scaled form (step 3 there): 1e-10 (15/z)^12 (1 +
+ *      1.3e-11) + 4e-13 with z's rounding, 3.01u z (1 - I1/I0) <= 46u:
+ *      within NODE_SLIVER = 1.01e-10 of g.  rice_cheap_pdf's h tells
+ *      which (0 for the series).
+ *    - from z_c = 15 on, the
  *    scaled form fl(e^-q' fl(fl(x/s2) P(w) / sqrt(2 pi z_c))), P the 11
  *    terms of rice_pdf's expansion by Horner's rule in w = fl(1/(8 z_c)):
- *    the expansion against e^-z I0(z) at most 6.1e-11 (15/z_c)^12
+ *    the expansion against e^-z I0(z) at most 6.1e-11 (15/z)^12
  *    (tools/i0_asymptotic_check.py); the coefficients (2k roundings each)
  *    22u, Horner's rule on positive terms 22u, w's rounding 0.01u (w P'/P
  *    <= 0.01 for w <= 1/120); the square root, the products and the
@@ -165,7 +172,17 @@
  *    1.5e-15 up to q' = 700, density/rice_exp_neg.h, and exp's 2^-44
  *    beyond), so e^-q' within 2^-44 + 5.02u q
  *    <= 2^-44 + 4.3e-13 where normal (q <= 760.5 on [0, x_top]), else
- *    within 2^-1000: in all below 6.3e-11 of g.  Both lie within TH_NODE = 1.9e-10 of g, plus
+ *    within 2^-1000.  In all, with 52u + 6000u + 2^-44 + 4.3e-13 <
+ *    NODE_SCALED_REST = 1.2e-12, within NODE_SCALED (15/z_c)^12 (1 +
+ *    2^-30) + NODE_SCALED_REST of g, NODE_SCALED = 6.1e-11: the margin
+ *    holds z_c's 3.01u (twelve times) and the power's five roundings.
+ *      The scaled form's bound falls with z, so a panel's nodes take the
+ *    bound th_p of its lowest scaled node, or of the worst form among
+ *    them; every form lies within TH_NODE = NODE_SLIVER of g.  Each plus
+ *    2^-929 over all the panels, and with the weights positive and th_p
+ *    <= TH_NODE, the panel's rule on g~ lies within th_p (1 + 2^-30) G_p
+ *    of the rule on g, G_p the panel's value as formed (G_p >= 0; the
+ *    margin holds 1/(1 - th_p) and G_p's 20u below).
  *    2^-929 over all the panels.  The weights, the 16 products and sums
  *    and the half width add 20u of the panel's value, and the sum of the
  *    panels one u each.
@@ -182,10 +199,12 @@
  * 8. Assembly: with REL the relative parts below (at most 0.013, DELTA
  *    included), T_k <= |A| + ABS + REL T_k and S_k <= (1 + TH_TERM)
  *    T_k/(1 - r1) + tau, so Z = (|A| + ABS)(1 + 6 REL) >= max(T_k, S_k),
- *      |S_k - A| <= (r1 + TH_TERM + TH_NODE + DELTA + (30 + panels) u)
+ *      |S_k - A| <= (r1 + TH_TERM + DELTA + (30 + panels) u)
  *                   (1 + 2^-20) Z + ABS = E,
  *    ABS holding the tail, tau and the nodes' D, the drift, the EM
- *    remainders, the edges, the panels' bounds and node shifts, the two
+ *    remainders, the edges, the panels' bounds and node shifts, the node
+ *    values' sum th_p (1 + 2^-30) G_p over the panels and the last one's
+ *    part (step 6), the two
  *    derivative terms' errors and the ends' shifts; formed from positive
  *    terms, raised by (1 + 2^-40) and compared with p with the margin
  *    rice_closed_compare (closed/closed.h), relative to A, so that tiny
@@ -248,9 +267,19 @@ constexpr double SNR_MAX = RICE_CLOSED_SNR;
 constexpr double S2_MIN = RICE_CLOSED_MIDDLE_S2_MIN, S2_MAX = 0x1p60;
 /* The modelled span: from v - 12 sd (or 0) to v + 12 sd (step 3). */
 constexpr double SPAN_SIGMAS = RICE_CLOSED_SPAN_SIGMAS;
-/* The terms and the node values against g (steps 1 and 6). */
+/* The terms against g (step 1). */
 constexpr double TH_TERM = 8.2e-11;
-constexpr double TH_NODE = 1.9e-10;
+/* The node values against g (step 6): the series form, the cheap
+ * density's scaled form on the sliver below z = 15, and the scaled form
+ * from 15 on, NODE_SCALED (15/z)^12 + NODE_SCALED_REST; TH_NODE the
+ * largest, for the slopes (step 7) and the neighbours' terms (step 9). */
+constexpr double NODE_SERIES = 1e-12;
+constexpr double NODE_SLIVER = 1.01e-10;
+constexpr double NODE_SCALED = 6.1e-11;
+constexpr double NODE_SCALED_REST = 1.2e-12;
+constexpr double TH_NODE = NODE_SLIVER;
+/* The node values' bound per unit of a panel's value (step 6). */
+constexpr double NODE_MARGIN = 1 + 0x1p-30;
 /* The points below v - 12 sd (step 3). */
 constexpr double TAIL = 1e-30;
 /* The wide rule's start, in sigmas below v, and its points below (step 3). */
@@ -365,31 +394,56 @@ template <class T> [[gnu::always_inline]] inline T scaled_pdf(T x, const params 
 
 double g_at(double x, const params &q) { return node_pdf(x, q); }
 
+/* The scaled form's bound against g at z_c >= 15 (step 6). */
+double scaled_node_bound(double z) {
+    const double w = Z_SCALED / z, w4 = (w * w) * (w * w);
+    return NODE_SCALED * (w4 * w4 * w4) * NODE_MARGIN + NODE_SCALED_REST;
+}
+
 /* g at a panel's nodes xs (rice_gauss_legendre_nodes' order, so xs[14]
- * the lowest and xs[15] the highest): two at a time where every node
- * takes the scaled form with e^-q' of at most 700 (z, r^2 and so q' are
- * monotone in x and |r|, so the extreme nodes tell), or every node the
- * series (rice_cheap_series_values); else node by node (step 6). */
-void node_values(const double *xs, double *v, const params &q) {
+ * the lowest and xs[15] the highest), and the values' bound th_p against
+ * g (step 6): two at a time where every node takes the scaled form with
+ * e^-q' of at most 700 (z, r^2 and so q' are monotone in x and |r|, so
+ * the extreme nodes tell), or every node the series
+ * (rice_cheap_series_values); else node by node. */
+double node_values(const double *xs, double *v, const params &q) {
     const double lo = xs[RICE_GL_NODES - 2], hi = xs[RICE_GL_NODES - 1];
     const double r_lo = lo - q.v, r_hi = hi - q.v;
-    if (lo * q.cheap.z_per_x >= Z_SCALED && (r_lo * r_lo) * q.cheap.inv_2s2 <= RICE_EXP_NEG_MAX &&
+    const double z_lo = lo * q.cheap.z_per_x;
+    if (z_lo >= Z_SCALED && (r_lo * r_lo) * q.cheap.inv_2s2 <= RICE_EXP_NEG_MAX &&
         (r_hi * r_hi) * q.cheap.inv_2s2 <= RICE_EXP_NEG_MAX) {
         for (int i = 0; i < RICE_GL_NODES; i += RICE_LANES)
             rice_lanes_store(v + i, scaled_pdf(rice_lanes_load(xs + i), q));
-        return;
+        return scaled_node_bound(z_lo);
     }
     if (rice_cheap_series_values(q.cheap, xs, RICE_GL_NODES, v))
-        return;
-    for (int i = 0; i < RICE_GL_NODES; i++)
-        v[i] = node_pdf(xs[i], q);
+        return NODE_SERIES;
+    double th = 0, z_scaled = INFINITY; /* the lowest z_c of a scaled node */
+    for (int i = 0; i < RICE_GL_NODES; i++) {
+        const double z = xs[i] * q.cheap.z_per_x;
+        if (z >= Z_SCALED) {
+            v[i] = scaled_pdf(xs[i], q);
+            z_scaled = std::fmin(z_scaled, z);
+        } else {
+            const rice_cheap_point c = rice_cheap_pdf(xs[i], q.cheap);
+            v[i] = c.pdf;
+            th = std::fmax(th, c.h == 0 ? NODE_SERIES : NODE_SLIVER);
+        }
+    }
+    return z_scaled < INFINITY ? std::fmax(th, scaled_node_bound(z_scaled)) : th;
 }
 
-/* Gauss-Legendre over [a, b], b - a <= the rule's width; the node values
- * to `values` where given. */
-double gauss(double a, double b, const params &q, double *values = nullptr) {
-    return rice_gauss_legendre_block(
-        a, b, [&q](const double *xs, double *v) { node_values(xs, v, q); }, values);
+/* Gauss-Legendre over [a, b], b - a <= the rule's width, and the bound
+ * th_p (1 + 2^-30) G_p of its node values' share (step 6); the node
+ * values to `values` where given. */
+struct panel_value {
+    double g, node_err;
+};
+panel_value gauss(double a, double b, const params &q, double *values = nullptr) {
+    double th = 0;
+    const double g = rice_gauss_legendre_block(
+        a, b, [&q, &th](const double *xs, double *v) { th = node_values(xs, v, q); }, values);
+    return {g, th * NODE_MARGIN * g};
 }
 
 /* g'(y) by a central difference, with its error bound (step 7). */
@@ -475,6 +529,7 @@ struct march {
     double m_gl[MAX_PANELS];      /* and its ellipse's */
     double nodes[MAX_PANELS][RICE_GL_NODES]; /* g at each panel's nodes */
     double err[MAX_PANELS + 1];   /* GL bounds and node shifts before bound[j] */
+    double node_err[MAX_PANELS + 1]; /* the node values' bounds before bound[j] */
     double em[MAX_PANELS + 1];    /* int |g^(4)| bounds before bound[j] */
 };
 
@@ -492,7 +547,9 @@ bool extend(march &w) {
                              : mp;
     w.m_panel[j] = mp;
     w.m_gl[j] = me;
-    w.cum[j + 1] = w.cum[j] + gauss(al, be, q, w.nodes[j]);
+    const panel_value g = gauss(al, be, q, w.nodes[j]);
+    w.cum[j + 1] = w.cum[j] + g.g;
+    w.node_err[j + 1] = w.node_err[j] + g.node_err;
     w.err[j + 1] = w.err[j] + panel_err(me, mp, hw, be, q);
     w.em[j + 1] = w.em[j] + panel_em(mp, hw, q);
     w.bound[j + 1] = be;
@@ -514,8 +571,8 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     while (j > 0 && w.bound[j] > y)
         j--;
     const double al = w.bound[j], hw = 0.5 * (y - al);
-    const double part = y > al ? gauss(al, y, q) : 0.0;
-    const double integral = w.cum[j] + part;
+    const panel_value part = y > al ? gauss(al, y, q) : panel_value{0.0, 0.0};
+    const double integral = w.cum[j] + part.g;
     const end_term end = end_term_at(y, s.h, true, q);
     const double a = integral + w.start_term - end.value;
 
@@ -532,13 +589,14 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     const double h3 = s.h_max * s.h_max * s.h_max;
     /* Step 8: the tail (step 3) and tau (step 1), the drift (step 3), the
      * midpoint rule's remainder and the edges (step 4), the panels'
-     * bounds and node shifts (step 6), the derivative terms (step 7). */
+     * bounds, node shifts and node values (step 6), the derivative terms
+     * (step 7). */
     const double abs_part = (w.tail + ABS_TINY) * (1 + TAIL_ROUNDING) + drift +
-                            c * h3 / 384 * em + s.edge + w.err[j] + part_err + w.start_err +
+                            c * h3 / 384 * em + s.edge + w.err[j] + part_err +
+                            (w.node_err[j] + part.node_err) * NODE_MARGIN + w.start_err +
                             end.err;
-    /* TH_TERM (step 1), TH_NODE (step 6), DELTA (step 4), the assembly's
-     * roundings (step 8). */
-    const double rel = r1 + TH_TERM + TH_NODE + s.delta + (ASSEMBLY_U + j + 1) * U;
+    /* TH_TERM (step 1), DELTA (step 4), the assembly's roundings (step 8). */
+    const double rel = r1 + TH_TERM + s.delta + (ASSEMBLY_U + j + 1) * U;
     const double z = (std::fabs(a) + abs_part) * (1 + 6 * rel);
     out->a = a;
     out->e = rice_closed_compare(a, (rel * RICE_CLOSED_REL_MARGIN * z + abs_part) *
@@ -683,6 +741,7 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     w.bound[0] = w.b0;
     w.cum[0] = 0;
     w.err[0] = 0;
+    w.node_err[0] = 0;
     w.em[0] = 0;
     return true;
 }
@@ -740,6 +799,17 @@ bool rice_closed_middle_term(const rice_params &pq, std::uint64_t k,
     located l;
     return rice_closed_middle_domain(pq) && locate_setup(l, pq, true) &&
            term_at_index(l, k, out);
+}
+
+bool rice_closed_middle_nodes(const rice_params &pq, double a, double b,
+                              double xs[RICE_GL_NODES], double values[RICE_GL_NODES],
+                              double *bound) noexcept {
+    located l;
+    if (!(rice_closed_middle_domain(pq) && locate_setup(l, pq, false) && a < b))
+        return false;
+    rice_gauss_legendre_nodes(a, b, xs);
+    *bound = node_values(xs, values, l.q);
+    return true;
 }
 
 namespace {
