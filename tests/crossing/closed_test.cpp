@@ -582,6 +582,35 @@ TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
     EXPECT_GE(t.decided, 9990) << "undecided " << t.undecided;
 }
 
+// The far upper tail at sigma = 100, where a term is a few times the whole
+// sum's bound, and at sigma = 1000, where it is below: levels on the exact
+// sums, an ulp either side and within 1e-12 and 1e-9, and midway between
+// sums, at the crossings of 1 - 10^-j and the points either side, against
+// the walk.  At 1 - 1e-6 and sigma = 100 the closed form decides the
+// midway levels, as its node values' bounds allow.
+TEST(RiceClosedMiddle, FarUpperTailsMatchTheExactWalk) {
+    const params pairs[] = {{100, 100}, {300, 100}, {-3000, 1000}};
+    auto closed = [](double p, const rice_params &q, std::uint64_t) {
+        return rice_closed_middle(p, q);
+    };
+    for (const params &q : pairs) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        for (double tail : {1e-5, 1e-6, 1e-7, 1e-8}) {
+            const auto at = std::lower_bound(e.sums.begin(), e.sums.end(), 1 - tail);
+            ASSERT_TRUE(at != e.sums.end());
+            const std::size_t k = static_cast<std::size_t>(at - e.sums.begin());
+            tally near, midway;
+            for (std::size_t j = k - 2; j <= k + 2; j++) {
+                check_levels_near(e, j, q.nu, q.sigma, &near, closed);
+                check_level(e, 0.5 * (e.sums[j - 1] + e.sums[j]), q.nu, q.sigma, &midway,
+                            closed);
+            }
+            if (tail == 1e-6 && q.sigma == 100)
+                EXPECT_EQ(midway.decided, 5) << "nu = " << q.nu << ", sigma = " << q.sigma;
+        }
+    }
+}
+
 TEST(RiceClosedMiddle, OutsideItsDomain) {
     struct Case {
         double p, nu, sigma;
