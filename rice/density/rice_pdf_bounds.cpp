@@ -149,7 +149,8 @@ struct point_start {
     enum { SERIES, SCALED, DONE, NONE } kind;
     double f, m;
 };
-point_start start_of(double x, double nu, double s2, double *lo, double *hi) {
+[[gnu::always_inline]] inline point_start start_of(double x, double nu, double s2, double *lo,
+                                                   double *hi) {
     if (!(x > 0))
         return {point_start::NONE, 0, 0};
     const double z = rice_pdf_z(x, nu, s2);
