@@ -583,13 +583,14 @@ TEST(RiceClosedMiddle, RandomParametersMatchTheExactWalk) {
 }
 
 // The far upper tail at sigma = 100, where a term is a few times the whole
-// sum's bound, and at sigma = 1000, where it is below: levels on the exact
+// sum's bound, and at sigma = 1000, where it is below (at nu = 35 sigma
+// the grid's mismatch DELTA takes most of it): levels on the exact
 // sums, an ulp either side and within 1e-12 and 1e-9, and midway between
 // sums, at the crossings of 1 - 10^-j and the points either side, against
 // the walk.  At 1 - 1e-6 and sigma = 100 the closed form decides the
 // midway levels, as its node values' bounds allow.
 TEST(RiceClosedMiddle, FarUpperTailsMatchTheExactWalk) {
-    const params pairs[] = {{100, 100}, {300, 100}, {-3000, 1000}};
+    const params pairs[] = {{100, 100}, {300, 100}, {-3000, 1000}, {35000, 1000}};
     auto closed = [](double p, const rice_params &q, std::uint64_t) {
         return rice_closed_middle(p, q);
     };

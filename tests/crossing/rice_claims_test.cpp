@@ -176,7 +176,9 @@ TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
 
 // Between: the node values against the true density (Boost's I0 in 50
 // digits, tests/reference.h), within the bound th the panel's values
-// claim, th g + 2^-929 and the reference's own rounding.  Panels of the
+// claim, th g + 2^-929 and the reference's own rounding.  The reference
+// takes sigma^2 exactly, not rounded as the bound's g does: at most some
+// 2e-14 apart, far inside th >= 1e-12.  Panels of the
 // series, of the scaled form from z = 15 up, straddling z = 15 and the
 // sliver just below it where the cheap density takes its scaled form,
 // series nodes whose e^-a is subnormal, and random panels of random pairs.

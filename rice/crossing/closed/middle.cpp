@@ -156,7 +156,10 @@
  *      NODE_SERIES = 1e-12 of g.  On the sliver z_c in [15 (1 - 1e-12),
  *      15) it takes its scaled form (step 3 there): 1e-10 (15/z)^12 (1 +
  *      1.3e-11) + 4e-13 with z's rounding, 3.01u z (1 - I1/I0) <= 46u:
- *      within NODE_SLIVER = 1.01e-10 of g.  rice_cheap_pdf's h tells
+ *      within NODE_SLIVER = 1.01e-10 of g.  (Its z may lie a relative
+ *      1e-12 below 15, where the expansion's proved 6.1e-11 is not
+ *      checked; the error is continuous in z, and the 1e-10 that step
+ *      assumes is 1.6 times that.)  rice_cheap_pdf's h tells
  *      which (0 for the series).
  *    - from z_c = 15 on, the
  *    scaled form fl(e^-q' fl(fl(x/s2) P(w) / sqrt(2 pi z_c))), P the 11
@@ -178,14 +181,14 @@
  *    holds z_c's 3.01u (twelve times) and the power's five roundings.
  *      The scaled form's bound falls with z, so a panel's nodes take the
  *    bound th_p of its lowest scaled node, or of the worst form among
- *    them; every form lies within TH_NODE = NODE_SLIVER of g.  Each plus
- *    2^-929 over all the panels, and with the weights positive and th_p
- *    <= TH_NODE, the panel's rule on g~ lies within th_p (1 + 2^-30) G_p
- *    of the rule on g, G_p the panel's value as formed (G_p >= 0; the
- *    margin holds 1/(1 - th_p) and G_p's 20u below).
- *    2^-929 over all the panels.  The weights, the 16 products and sums
- *    and the half width add 20u of the panel's value, and the sum of the
- *    panels one u each.
+ *    them; every form lies within TH_NODE = NODE_SLIVER of g.  Each
+ *    value's absolute part (below 2^-929) adds at most 2^40 2^-929 over
+ *    all the panels, in ABS_TINY.  With the weights positive and th_p <=
+ *    TH_NODE, the panel's rule on g~ lies within th_p (1 + 2^-30) G_p of
+ *    the rule on g, G_p the panel's value as formed (G_p >= 0; the margin
+ *    holds 1/(1 - th_p) and G_p's 20u below).  The weights, the 16
+ *    products and sums and the half width add 20u of the panel's value,
+ *    and the sum of the panels one u each.
  * 7. The derivative at y: q = (f~(y1) - f~(y2))/(y1 - y2), y1,2 = fl(y +-
  *    dl), dl = min(sd/2048, y/4), so that y2 >= y1/2 (the difference is
  *    exact) and e = (y1 - y2)/2 is within 0.01 dl of dl (u y <= 51 u sd).
