@@ -386,21 +386,29 @@ template <class T> [[gnu::always_inline]] inline T scaled_pdf(T x, const params 
     return e * ((x * q.cheap.inv_s2) * sum / rice_lanes_sqrt(TWO_PI * z));
 }
 
-/* g at a node: rice_cheap_pdf's series below z = 15, the scaled form
- * with the expansion by Horner's rule from there (step 6). */
-[[gnu::always_inline]] inline double node_pdf(double x, const params &q) {
-    const double z = x * q.cheap.z_per_x;
-    if (!(z >= Z_SCALED))
-        return rice_cheap_pdf(x, q.cheap).pdf;
-    return scaled_pdf(x, q);
-}
-
-double g_at(double x, const params &q) { return node_pdf(x, q); }
-
 /* The scaled form's bound against g at z_c >= 15 (step 6). */
 double scaled_node_bound(double z) {
     const double w = Z_SCALED / z, w4 = (w * w) * (w * w);
     return NODE_SCALED * (w4 * w4 * w4) * NODE_MARGIN + NODE_SCALED_REST;
+}
+
+/* g at a node, and its bound th against g (step 6): rice_cheap_pdf's
+ * series below z = 15 (its scaled form on the sliver, where its h is not
+ * 0), the scaled form with the expansion by Horner's rule from there. */
+[[gnu::always_inline]] inline double node_pdf(double x, const params &q, double *th) {
+    const double z = x * q.cheap.z_per_x;
+    if (!(z >= Z_SCALED)) {
+        const rice_cheap_point c = rice_cheap_pdf(x, q.cheap);
+        *th = c.h == 0 ? NODE_SERIES : NODE_SLIVER;
+        return c.pdf;
+    }
+    *th = scaled_node_bound(z);
+    return scaled_pdf(x, q);
+}
+
+double g_at(double x, const params &q) {
+    double th;
+    return node_pdf(x, q, &th);
 }
 
 /* g at a panel's nodes xs (rice_gauss_legendre_nodes' order, so xs[14]
@@ -421,19 +429,13 @@ double node_values(const double *xs, double *v, const params &q) {
     }
     if (rice_cheap_series_values(q.cheap, xs, RICE_GL_NODES, v))
         return NODE_SERIES;
-    double th = 0, z_scaled = INFINITY; /* the lowest z_c of a scaled node */
+    double th = 0;
     for (int i = 0; i < RICE_GL_NODES; i++) {
-        const double z = xs[i] * q.cheap.z_per_x;
-        if (z >= Z_SCALED) {
-            v[i] = scaled_pdf(xs[i], q);
-            z_scaled = std::fmin(z_scaled, z);
-        } else {
-            const rice_cheap_point c = rice_cheap_pdf(xs[i], q.cheap);
-            v[i] = c.pdf;
-            th = std::fmax(th, c.h == 0 ? NODE_SERIES : NODE_SLIVER);
-        }
+        double th_i;
+        v[i] = node_pdf(xs[i], q, &th_i);
+        th = std::fmax(th, th_i);
     }
-    return z_scaled < INFINITY ? std::fmax(th, scaled_node_bound(z_scaled)) : th;
+    return th;
 }
 
 /* Gauss-Legendre over [a, b], b - a <= the rule's width, and the bound
