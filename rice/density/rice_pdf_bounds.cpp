@@ -92,7 +92,13 @@
  *   eight points, two a value (host/rice_lanes.h: each lane the scalar
  *   operations' very values), through the series' rounds until a term of
  *   either comes near the stop, each then finishing alone, or through h
- *   in the scaled form.  Its bounds are rice_pdf_bounds' doubles.
+ *   in the scaled form.  Where the CPU runs AVX2 a block of four or eight
+ *   points takes the series' rounds four a value instead, both quads
+ *   together until a term of any point comes near the stop (about a
+ *   quarter less time a point at z = 10 to 40).  A point finishes the
+ *   rounds it has left by the same operations (finish), so where it
+ *   leaves the shared rounds changes none of its values: its bounds are
+ *   rice_pdf_bounds' doubles either way.
  */
 #include "density/rice_pdf_bounds.h"
 
@@ -187,6 +193,54 @@ template <class T> bool far_round(T m, int i, T *r, T *s_even, T *s_odd) {
     return true;
 }
 
+#ifdef RICE_LANES4
+/* The rounds of step 3 where no point of the block comes near the stop,
+ * four points a value (AVX2), both quads of the block side by side: each
+ * lane far_round's very operations, in the same order, and its test (>=,
+ * false for a NaN), no round taken in part.  A block of four repeats its
+ * quad as the spare.  r, s_even and s_odd of the n points (4 or 8) to rv,
+ * ev and ov; returns the first round not taken. */
+RICE_LANES4_TARGET int far_rounds4(const double *mv, int n, double *rv, double *ev, double *ov) {
+    constexpr int QUADS = RICE_PDF_BOUNDS_BLOCK / 4;
+    const int quads = n / 4;
+    __m256d m[QUADS], r[QUADS], s_even[QUADS], s_odd[QUADS];
+    for (int k = 0; k < QUADS; k++) {
+        m[k] = _mm256_loadu_pd(mv + 4 * (k < quads ? k : quads - 1)); /* a spare repeats */
+        r[k] = _mm256_set1_pd(1);
+        s_even[k] = _mm256_set1_pd(1);
+        s_odd[k] = _mm256_set1_pd(0);
+    }
+    const __m256d far = _mm256_set1_pd(FAR_ABOVE);
+    int i = 1;
+    while (i < MAX_TERMS) {
+        __m256d r1[QUADS], r2[QUADS];
+        int all = 0xf;
+        for (int k = 0; k < QUADS; k++) {
+            const __m256d k1 = _mm256_mul_pd(m[k], _mm256_set1_pd(STOP.inv_sq[i]));
+            const __m256d k2 = _mm256_mul_pd(m[k], _mm256_set1_pd(STOP.inv_sq[i + 1]));
+            r1[k] = _mm256_mul_pd(r[k], k1);
+            r2[k] = _mm256_mul_pd(r[k], _mm256_mul_pd(k1, k2));
+            all &= _mm256_movemask_pd(_mm256_cmp_pd(r1[k], far, _CMP_GE_OQ)) &
+                   _mm256_movemask_pd(_mm256_cmp_pd(r2[k], far, _CMP_GE_OQ));
+        }
+        if (all != 0xf)
+            break;
+        for (int k = 0; k < QUADS; k++) {
+            s_odd[k] = _mm256_add_pd(s_odd[k], r1[k]);
+            s_even[k] = _mm256_add_pd(s_even[k], r2[k]);
+            r[k] = r2[k];
+        }
+        i += 2;
+    }
+    for (int k = 0; k < quads; k++) {
+        _mm256_storeu_pd(rv + 4 * k, r[k]);
+        _mm256_storeu_pd(ev + 4 * k, s_even[k]);
+        _mm256_storeu_pd(ov + 4 * k, s_odd[k]);
+    }
+    return i;
+}
+#endif
+
 /* Steps 3 to 6 from round i (odd) on, where r = r_(i-1) and the two sums
  * hold the terms before it: two terms a round, r_i and r_(i+1) both from
  * r_(i-1), the even terms and the odd ones in two sums. */
@@ -254,8 +308,10 @@ bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) 
     return bounds_of(start_of(x, nu, s2, lo, hi), x, s2, lo, hi);
 }
 
-void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
-                           double *hi, bool *ok) noexcept {
+namespace {
+
+void bounds_block(const double *x, int n, double nu, double sigma, double *lo, double *hi,
+                  bool *ok, bool four) {
     const double s2 = sigma * sigma;
     point_start p[RICE_PDF_BOUNDS_BLOCK];
     const bool lanes = n <= RICE_PDF_BOUNDS_BLOCK && n % RICE_LANES == 0;
@@ -282,6 +338,20 @@ void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, doub
                                              : rice_pdf_bounds(x[k], nu, sigma, &lo[k], &hi[k]);
         return;
     }
+#ifdef RICE_LANES4
+    if (four && n % 4 == 0) { /* the rounds four points a value */
+        double mv[RICE_PDF_BOUNDS_BLOCK], rv[RICE_PDF_BOUNDS_BLOCK], ev[RICE_PDF_BOUNDS_BLOCK],
+            ov[RICE_PDF_BOUNDS_BLOCK];
+        for (int k = 0; k < n; k++)
+            mv[k] = p[k].m;
+        const int i = far_rounds4(mv, n, rv, ev, ov);
+        for (int k = 0; k < n; k++)
+            ok[k] = finish(p[k], i, rv[k], ev[k], ov[k], &lo[k], &hi[k]);
+        return;
+    }
+#else
+    (void)four;
+#endif
     /* The rounds where neither point of a pair comes near the stop, the
      * pair a value: each lane the scalar rounds' very operations. */
     for (int k = 0; k < n; k += RICE_LANES) {
@@ -300,4 +370,21 @@ void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, doub
         for (int j = 0; j < RICE_LANES; j++)
             ok[k + j] = finish(p[k + j], i, rv[j], ev[j], ov[j], &lo[k + j], &hi[k + j]);
     }
+}
+
+} // namespace
+
+void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
+                           double *hi, bool *ok) noexcept {
+#ifdef RICE_LANES4
+    static const bool four = rice_lanes4_available();
+#else
+    constexpr bool four = false;
+#endif
+    bounds_block(x, n, nu, sigma, lo, hi, ok, four);
+}
+
+void rice_pdf_bounds_block_two(const double *x, int n, double nu, double sigma, double *lo,
+                               double *hi, bool *ok) noexcept {
+    bounds_block(x, n, nu, sigma, lo, hi, ok, false);
 }

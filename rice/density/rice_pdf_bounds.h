@@ -18,4 +18,9 @@ constexpr int RICE_PDF_BOUNDS_BLOCK = 8;
 void rice_pdf_bounds_block(const double *x, int n, double nu, double sigma, double *lo,
                            double *hi, bool *ok) noexcept;
 
+/* rice_pdf_bounds_block with two lanes a value whatever the CPU runs: the
+ * same doubles (the tests hold the two ways to each other). */
+void rice_pdf_bounds_block_two(const double *x, int n, double nu, double sigma, double *lo,
+                               double *hi, bool *ok) noexcept;
+
 #endif

@@ -1,6 +1,7 @@
 /*
  * rice_lanes.h - two doubles as one value, for the densities the closed
- * forms evaluate a panel at a time (internal to the rice library).
+ * forms evaluate a panel at a time and the walks' bounds a block at a
+ * time, and where the CPU has it four (internal to the rice library).
  *
  * Each operation acts on the two lanes apart, as the same operation on
  * doubles would: addition, subtraction, multiplication, division and
@@ -26,6 +27,17 @@
 
 /* The lanes in a value. */
 constexpr int RICE_LANES = 2;
+
+/* Four lanes, for a loop compiled for AVX2 apart (RICE_LANES4_TARGET, with
+ * AVX2's packed operations: the same MXCSR, nothing fused, as AVX2 alone
+ * has no FMA) and taken only where the CPU and its OS run AVX2
+ * (rice_lanes4_available): x86-64 under GCC or clang. */
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RICE_LANES4 1
+#define RICE_LANES4_TARGET [[gnu::target("avx2")]]
+inline bool rice_lanes4_available() { return __builtin_cpu_supports("avx2"); }
+#endif
 
 #ifdef RICE_LANES_SSE2
 

@@ -120,28 +120,36 @@ TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
 }
 
 // rice_pdf_bounds_block against rice_pdf_bounds point by point, bit for
-// bit: consecutive grid-like points from random starts over the series'
-// range, some running through z in [69, 70) (no bounds) into the scaled
-// form, some in it, or starting where the sum is exactly 1; blocks straddling a stop of the series, where the lanes leave
-// their shared rounds at different points; and every size from 1 to 9.
+// bit, both as it runs here (four lanes a value where the CPU has AVX2)
+// and two lanes a value (rice_pdf_bounds_block_two): consecutive
+// grid-like points from random starts over the series' range, some
+// running through z in [69, 70) (no bounds) into the scaled form, some in
+// it, or starting where the sum is exactly 1; blocks straddling a stop of
+// the series, where the lanes leave their shared rounds at different
+// points; blocks whose points' m differ by a few percent, so that one
+// quad nears the stop rounds before the other; and every size from 1 to 9.
 TEST(RicePdfBounds, BlocksAreThePointsBounds) {
     std::mt19937_64 gen(20261226);
     std::uniform_real_distribution<double> unit(0, 1);
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     long compared = 0, answered = 0;
     auto check_block = [&](const double *x, int n, double nu, double sigma) {
-        double lo[16], hi[16];
-        bool ok[16];
-        rice_pdf_bounds_block(x, n, nu, sigma, lo, hi, ok);
-        for (int k = 0; k < n; k++) {
-            double l = 0, h = 0;
-            const bool o = rice_pdf_bounds(x[k], nu, sigma, &l, &h);
-            compared++;
-            answered += o;
-            EXPECT_EQ(ok[k], o) << "x=" << x[k] << " nu=" << nu << " sigma=" << sigma;
-            if (o && ok[k])
-                EXPECT_TRUE(same(lo[k], l) && same(hi[k], h))
-                    << "x=" << x[k] << " nu=" << nu << " sigma=" << sigma;
+        for (auto block : {rice_pdf_bounds_block, rice_pdf_bounds_block_two}) {
+            double lo[16], hi[16];
+            bool ok[16];
+            block(x, n, nu, sigma, lo, hi, ok);
+            const char *way = block == rice_pdf_bounds_block ? "as run" : "two lanes";
+            for (int k = 0; k < n; k++) {
+                double l = 0, h = 0;
+                const bool o = rice_pdf_bounds(x[k], nu, sigma, &l, &h);
+                compared++;
+                answered += o;
+                EXPECT_EQ(ok[k], o)
+                    << way << ": x=" << x[k] << " nu=" << nu << " sigma=" << sigma;
+                if (o && ok[k])
+                    EXPECT_TRUE(same(lo[k], l) && same(hi[k], h))
+                        << way << ": x=" << x[k] << " nu=" << nu << " sigma=" << sigma;
+            }
         }
     };
     for (int i = 0; i < 20000; i++) {
