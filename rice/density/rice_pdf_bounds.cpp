@@ -94,10 +94,11 @@
  *   either comes near the stop, each then finishing alone, or through h
  *   in the scaled form.  Where the CPU runs AVX2 a block of four or eight
  *   points takes the series' rounds four a value instead, both quads
- *   together until a term of any point comes near the stop (about a
- *   quarter less time a point at z = 10 to 40).  A point finishes the
- *   rounds it has left by the same operations (finish), so where it
- *   leaves the shared rounds changes none of its values: its bounds are
+ *   together until a term of any point comes near the stop, then each
+ *   quad its last rounds with its lanes apart (finish4): about a third
+ *   less time a point at z = 10 to 40.  A point finishes the rounds it
+ *   has left by the same operations as finish, so where it leaves the
+ *   shared rounds changes none of its values: its bounds are
  *   rice_pdf_bounds' doubles either way.
  */
 #include "density/rice_pdf_bounds.h"
@@ -239,6 +240,62 @@ RICE_LANES4_TARGET int far_rounds4(const double *mv, int n, double *rv, double *
     }
     return i;
 }
+
+/* finish on a quad from round i on, each lane finish's very steps: a far
+ * round (far_round's) or a near one, its terms added, its stop and its
+ * undecided test, each lane's sums and r changed only where finish's
+ * would be, and no more rounds for a lane once it stops or cannot tell;
+ * then step 5's widening and step 6's products, as finish forms them.
+ * f the quad's F, m its m; ok false where finish returns false (lo and hi
+ * are then left as they fall). */
+RICE_LANES4_TARGET void finish4(const double *f, const double *mv, int i, const double *rv,
+                                const double *ev, const double *ov, double *lo, double *hi,
+                                bool *ok) {
+    const __m256d m = _mm256_loadu_pd(mv), far = _mm256_set1_pd(FAR_ABOVE);
+    __m256d r = _mm256_loadu_pd(rv), s_even = _mm256_loadu_pd(ev), s_odd = _mm256_loadu_pd(ov);
+    const __m256d none = _mm256_setzero_pd();
+    __m256d live = _mm256_cmp_pd(none, none, _CMP_EQ_OQ); /* every lane */
+    __m256d failed = none, n = none;
+    for (; i < MAX_TERMS && _mm256_movemask_pd(live) != 0; i += 2) {
+        const __m256d k1 = _mm256_mul_pd(m, _mm256_set1_pd(STOP.inv_sq[i]));
+        const __m256d k2 = _mm256_mul_pd(m, _mm256_set1_pd(STOP.inv_sq[i + 1]));
+        const __m256d r1 = _mm256_mul_pd(r, k1), r2 = _mm256_mul_pd(r, _mm256_mul_pd(k1, k2));
+        const __m256d both_far = _mm256_and_pd(
+            live, _mm256_and_pd(_mm256_cmp_pd(r1, far, _CMP_GE_OQ),
+                                _mm256_cmp_pd(r2, far, _CMP_GE_OQ)));
+        const __m256d near = _mm256_andnot_pd(both_far, live);
+        s_odd = _mm256_blendv_pd(s_odd, _mm256_add_pd(s_odd, r1), live);
+        const __m256d stop1 =
+            _mm256_and_pd(near, _mm256_cmp_pd(r1, _mm256_set1_pd(STOP.below[i]), _CMP_LT_OQ));
+        const __m256d past1 = _mm256_andnot_pd(stop1, near);
+        const __m256d ahead1 = _mm256_cmp_pd(r1, _mm256_set1_pd(STOP.above[i]), _CMP_GE_OQ);
+        const __m256d fail1 = _mm256_andnot_pd(ahead1, past1);
+        const __m256d on1 = _mm256_and_pd(past1, ahead1);
+        const __m256d add2 = _mm256_or_pd(both_far, on1);
+        s_even = _mm256_blendv_pd(s_even, _mm256_add_pd(s_even, r2), add2);
+        const __m256d stop2 = _mm256_and_pd(
+            on1, _mm256_cmp_pd(r2, _mm256_set1_pd(STOP.below[i + 1]), _CMP_LT_OQ));
+        const __m256d past2 = _mm256_andnot_pd(stop2, on1);
+        const __m256d fail2 = _mm256_andnot_pd(
+            _mm256_cmp_pd(r2, _mm256_set1_pd(STOP.above[i + 1]), _CMP_GE_OQ), past2);
+        r = _mm256_blendv_pd(r, r2, add2);
+        n = _mm256_blendv_pd(n, _mm256_set1_pd(i), stop1);
+        n = _mm256_blendv_pd(n, _mm256_set1_pd(i + 1), stop2);
+        const __m256d ended = _mm256_or_pd(_mm256_or_pd(stop1, stop2), _mm256_or_pd(fail1, fail2));
+        failed = _mm256_or_pd(failed, _mm256_or_pd(fail1, fail2));
+        live = _mm256_andnot_pd(ended, live);
+    }
+    const int bad = _mm256_movemask_pd(_mm256_or_pd(failed, live)); /* live: past MAX_TERMS */
+    const __m256d s = _mm256_add_pd(s_even, s_odd);
+    const __m256d rho = _mm256_add_pd(_mm256_set1_pd(RHO_FIXED),
+                                      _mm256_mul_pd(_mm256_set1_pd(RHO_PER_TERM), n));
+    const __m256d widen = _mm256_add_pd(rho, _mm256_set1_pd(WIDEN)), one = _mm256_set1_pd(1);
+    const __m256d fv = _mm256_loadu_pd(f);
+    _mm256_storeu_pd(lo, _mm256_mul_pd(fv, _mm256_mul_pd(s, _mm256_sub_pd(one, widen))));
+    _mm256_storeu_pd(hi, _mm256_mul_pd(fv, _mm256_mul_pd(s, _mm256_add_pd(one, widen))));
+    for (int j = 0; j < 4; j++)
+        ok[j] = !(bad >> j & 1);
+}
 #endif
 
 /* Steps 3 to 6 from round i (odd) on, where r = r_(i-1) and the two sums
@@ -345,8 +402,11 @@ void bounds_block(const double *x, int n, double nu, double sigma, double *lo, d
         for (int k = 0; k < n; k++)
             mv[k] = p[k].m;
         const int i = far_rounds4(mv, n, rv, ev, ov);
+        double fv[RICE_PDF_BOUNDS_BLOCK];
         for (int k = 0; k < n; k++)
-            ok[k] = finish(p[k], i, rv[k], ev[k], ov[k], &lo[k], &hi[k]);
+            fv[k] = p[k].f;
+        for (int k = 0; k < n; k += 4)
+            finish4(fv + k, mv + k, i, rv + k, ev + k, ov + k, lo + k, hi + k, ok + k);
         return;
     }
 #else
