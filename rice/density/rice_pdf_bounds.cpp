@@ -11,18 +11,21 @@
  *   from the same series with each term from the one before (a product
  *   with m/i^2: no pow), stopped where rice_pdf's series is proved to
  *   stop, and widened by its proved distance from s_e.  Where rice_pdf
- *   takes its scaled form at once (z >= 70), its value is formed here by
- *   its own operations (step 7), the factor h two points at a time in a
- *   block.
+ *   takes its scaled form, at once (z >= 70) or where its series
+ *   overflows (z in [69, 70), past 100 terms), its value is formed here
+ *   by its own operations (steps 7 and 8), the factor h two points at a
+ *   time in a block.
  *
  * Special cases (false: no bounds; the caller evaluates rice_pdf):
- *   x <= 0 or NaN, or z = |nu| x/s2 in [69, 70) (the series may overflow
- *     there) or not finite
+ *   x <= 0 or NaN, or z = |nu| x/s2 not finite
  *   z >= 70 -> lo = hi = rice_pdf's value (step 7), unless not finite
+ *   z in [69, 70) and the series past 100 terms -> lo = hi = rice_pdf's
+ *     scaled value (step 8), unless not finite
  *   F not finite
  *   a term within its error of 1e-8, where the two series might stop at
  *     different terms
- *   more than 100 terms
+ *   more than 100 terms below z = 69 (none there, step 1), or a stop by
+ *     the 100th with m above 1209 (none, step 1)
  *   m = z^2/4 below 2^-60 (nu = 0 among them) -> lo = hi = fl(F * 1),
  *     rice_pdf's value itself (its sum is exactly 1, below)
  *
@@ -32,8 +35,11 @@
  *   and pow(m, i) within 2^-44 relative where its result is normal, or
  *   2^-1074 absolute where it is not, as density/rice_cheap_pdf.cpp
  *   assumes and measures for glibc and for mingw-w64's x87 pow at 53 and
- *   64 bits (the test windows_libm_x87).  No bound below reads exp: F's
- *   bits are rice_pdf's whatever exp returns.
+ *   64 bits (the test windows_libm_x87); near the top of the range, that
+ *   its result is finite (and so within 2^-44) where m^i <= 2^1024 (1 -
+ *   2^-43), and +inf where m^i >= 2^1025, as for any pow within 2^-44 of
+ *   its value or overflowing.  No bound below reads exp: F's bits are
+ *   rice_pdf's whatever exp returns.
  *   0. m < 2^-60: rice_pdf's first term T_1 = pow(m, 1) <= m (1 + 2^-44)
  *      + 2^-1074 < u is below 1e-8, so its sum is fl(1 + T_1) = 1.
  *   1. rice_pdf's terms, m >= 2^-60: T_i = fl(pow(m, i)/fl(F_i^2)), F_i
@@ -43,8 +49,11 @@
  *      i = 99, where F_i^2 overflows, the two divisions): every term
  *      up to the one that stops the series is normal, as tau_i >= 1e-8
  *      (1 - 1e-12) before it and tau_n >= tau_(n-1) m/n^2 > 2^-100 (n <=
- *      100).  No pow overflows (i <= 100, z < 69: m^i <= 1190.25^100 <
- *      2^1022); at z = 69 the series stops at n = 100.
+ *      100).  Below z = 69 the series stops by n = 100 (tau_i grows
+ *      with m, and at z = 69 tau_100 is below 1e-8; a longer series
+ *      there would be left undecided, step 4).  No pow
+ *      overflows where it stops by n = 100 with m <= 1209: m^i <=
+ *      1209^100 < 0.973 * 2^1024.
  *   2. rice_pdf's sum: s_e = T_0 + T_1 + ... + T_n in order, T_0 = 1, n
  *      the first i >= 1 with T_i < 1e-8 (added, then the stop): positive
  *      terms, n roundings, so s_e lies within (1 -+ u)^n of sum T_i.
@@ -81,11 +90,20 @@
  *      rice_pdf_scaled_h, rice_pdf_scaled.h: the same exp), so lo = hi =
  *      rice_pdf's double,
  *      whatever exp returns; false where it is not finite.
+ *   8. z in [69, 70), where rice_pdf sums its series but that may
+ *      overflow: m >= 1190.25 (fl(z z) >= 4761, exact).  Where step 4
+ *      proves T_i >= 1e-8 for every i <= 100, the series does not stop
+ *      by its 100th term, and T_101 = +inf as pow(m, 101) = +inf (m^101
+ *      >= 1190.25^101 > 2^1031; a quotient of +inf by finite factorials
+ *      is +inf), unless an earlier pow overflowed already: either way
+ *      rice_pdf's series returns +inf and rice_pdf takes its scaled form,
+ *      formed here as in step 7 (lo = hi).  Where step 4 finds the stop
+ *      at n <= 100, steps 5 and 6 hold, with m <= 1209 for step 1.
  *
  * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
  *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
- *   random points and where its series stops one term earlier or later
- *   (tests/density/rice_pdf_bounds_test.cpp).
+ *   random points, where its series stops one term earlier or later, and
+ *   over z in [69, 70) (tests/density/rice_pdf_bounds_test.cpp).
  *
  * Cost: one exp and about 3 flops a term, against rice_pdf's pow a term;
  *   in the scaled form, rice_pdf's own.  rice_pdf_bounds_block takes up to
@@ -114,10 +132,14 @@ namespace {
 constexpr double U = 0x1p-53;
 /* pow's allowance (relative, where normal). */
 constexpr double POW_ERR = 0x1p-44;
-/* Below this z the series stops before MAX_TERMS terms and no pow
- * overflows (step 1). */
-constexpr double Z_MAX = 69;
+/* Terms i <= 100 at most, in rounds up to MAX_TERMS - 2: below z = 69
+ * the series stops by then (step 1). */
 constexpr int MAX_TERMS = 101;
+/* From z = 69 (m = 1190.25) a series past 100 terms overflows and
+ * rice_pdf takes its scaled form (step 8); up to m = 1209 a series that
+ * stops by its 100th term has no pow overflow (step 1). */
+constexpr double M_BAND = 1190.25;
+constexpr double M_FINITE = 1209;
 /* Below this m the sum is exactly 1 (step 0). */
 constexpr double M_ONE = 0x1p-60;
 /* Above every ABOVE_i of step 4 (at most 1e-8 (1 + 3e-13)). */
@@ -164,7 +186,7 @@ struct point_start {
     if (z >= RICE_PDF_SERIES_Z_MAX && z < INFINITY) { /* step 7 */
         return {point_start::SCALED, rice_pdf_scaled_e(x, nu, s2), z};
     }
-    if (!(z >= 0 && z < Z_MAX))
+    if (!(z >= 0 && z < RICE_PDF_SERIES_Z_MAX))
         return {point_start::NONE, 0, 0};
     const double f = rice_pdf_series_factor(x, nu, s2);
     if (!(f < INFINITY))
@@ -246,9 +268,10 @@ RICE_LANES4_TARGET int far_rounds4(const double *mv, int n, double *rv, double *
  * undecided test, each lane's sums and r changed only where finish's
  * would be, and no more rounds for a lane once it stops or cannot tell;
  * then step 5's widening and step 6's products, as finish forms them.
- * f the quad's F, m its m; ok false where finish returns false (lo and hi
- * are then left as they fall). */
-RICE_LANES4_TARGET void finish4(const double *f, const double *mv, int i, const double *rv,
+ * f the quad's F, m its m; ok false where finish returns false for its
+ * stop (lo and hi are then left as they fall); returns the lanes whose
+ * series goes past 100 terms, where finish takes step 8 (ok unset). */
+RICE_LANES4_TARGET int finish4(const double *f, const double *mv, int i, const double *rv,
                                 const double *ev, const double *ov, double *lo, double *hi,
                                 bool *ok) {
     const __m256d m = _mm256_loadu_pd(mv), far = _mm256_set1_pd(FAR_ABOVE);
@@ -285,7 +308,11 @@ RICE_LANES4_TARGET void finish4(const double *f, const double *mv, int i, const 
         failed = _mm256_or_pd(failed, _mm256_or_pd(fail1, fail2));
         live = _mm256_andnot_pd(ended, live);
     }
-    const int bad = _mm256_movemask_pd(_mm256_or_pd(failed, live)); /* live: past MAX_TERMS */
+    /* live: past 100 terms (step 8, below); stopped with m above M_FINITE
+     * (step 1) */
+    const int past = _mm256_movemask_pd(live);
+    const int unsure = _mm256_movemask_pd(_mm256_or_pd(
+        failed, _mm256_andnot_pd(live, _mm256_cmp_pd(m, _mm256_set1_pd(M_FINITE), _CMP_NLE_UQ))));
     const __m256d s = _mm256_add_pd(s_even, s_odd);
     const __m256d rho = _mm256_add_pd(_mm256_set1_pd(RHO_FIXED),
                                       _mm256_mul_pd(_mm256_set1_pd(RHO_PER_TERM), n));
@@ -294,15 +321,33 @@ RICE_LANES4_TARGET void finish4(const double *f, const double *mv, int i, const 
     _mm256_storeu_pd(lo, _mm256_mul_pd(fv, _mm256_mul_pd(s, _mm256_sub_pd(one, widen))));
     _mm256_storeu_pd(hi, _mm256_mul_pd(fv, _mm256_mul_pd(s, _mm256_add_pd(one, widen))));
     for (int j = 0; j < 4; j++)
-        ok[j] = !(bad >> j & 1);
+        ok[j] = !(unsure >> j & 1);
+    return past;
 }
 #endif
 
+/* Step 7: rice_pdf's value at x from its e and h = x [e^-z I0(z)] / s2. */
+bool scaled_bounds(const point_start &p, double x, double h, double *lo, double *hi) {
+    const double v = p.f == 0 ? 0.0 * x : p.f * h;
+    if (!(v < INFINITY))
+        return false;
+    *lo = *hi = v;
+    return true;
+}
+
+/* Step 8: rice_pdf's scaled form at x, where its series overflows. */
+bool band_scaled(double x, double nu, double s2, double *lo, double *hi) {
+    const double z = rice_pdf_z(x, nu, s2);
+    const point_start p = {point_start::SCALED, rice_pdf_scaled_e(x, nu, s2), z};
+    return scaled_bounds(p, x, rice_pdf_scaled_h(x, z, s2), lo, hi);
+}
+
 /* Steps 3 to 6 from round i (odd) on, where r = r_(i-1) and the two sums
  * hold the terms before it: two terms a round, r_i and r_(i+1) both from
- * r_(i-1), the even terms and the odd ones in two sums. */
-bool finish(const point_start &p, int i, double r, double s_even, double s_odd, double *lo,
-            double *hi) {
+ * r_(i-1), the even terms and the odd ones in two sums; step 8 where the
+ * series goes past 100 terms. */
+bool finish(const point_start &p, double x, double nu, double s2, int i, double r,
+            double s_even, double s_odd, double *lo, double *hi) {
     const double m = p.m;
     int n = 0;
     for (; i < MAX_TERMS; i += 2) {
@@ -326,8 +371,10 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
             return false;
         r = r2;
     }
-    if (n == 0)
-        return false; /* more than MAX_TERMS - 1 terms */
+    if (n == 0) /* more than 100 terms */
+        return m >= M_BAND && band_scaled(x, nu, s2, lo, hi);
+    if (!(m <= M_FINITE))
+        return false; /* step 1: a pow might overflow */
     const double s = s_even + s_odd;
     const double rho = RHO_FIXED + RHO_PER_TERM * n; /* step 5 */
     *lo = p.f * (s * (1 - (rho + WIDEN)));
@@ -335,20 +382,11 @@ bool finish(const point_start &p, int i, double r, double s_even, double s_odd, 
     return true;
 }
 
-/* Step 7: rice_pdf's value at x from its e and h = x [e^-z I0(z)] / s2. */
-bool scaled_bounds(const point_start &p, double x, double h, double *lo, double *hi) {
-    const double v = p.f == 0 ? 0.0 * x : p.f * h;
-    if (!(v < INFINITY))
-        return false;
-    *lo = *hi = v;
-    return true;
-}
-
 /* A point's bounds once started. */
-bool bounds_of(const point_start &p, double x, double s2, double *lo, double *hi) {
+bool bounds_of(const point_start &p, double x, double nu, double s2, double *lo, double *hi) {
     switch (p.kind) {
     case point_start::SERIES:
-        return finish(p, 1, 1, 1, 0, lo, hi);
+        return finish(p, x, nu, s2, 1, 1, 1, 0, lo, hi);
     case point_start::SCALED:
         return scaled_bounds(p, x, rice_pdf_scaled_h(x, p.m, s2), lo, hi);
     case point_start::DONE:
@@ -362,7 +400,7 @@ bool bounds_of(const point_start &p, double x, double s2, double *lo, double *hi
 
 bool rice_pdf_bounds(double x, double nu, double sigma, double *lo, double *hi) noexcept {
     const double s2 = sigma * sigma;
-    return bounds_of(start_of(x, nu, s2, lo, hi), x, s2, lo, hi);
+    return bounds_of(start_of(x, nu, s2, lo, hi), x, nu, s2, lo, hi);
 }
 
 namespace {
@@ -391,7 +429,7 @@ void bounds_block(const double *x, int n, double nu, double sigma, double *lo, d
     }
     if (!series) { /* point by point */
         for (int k = 0; k < n; k++)
-            ok[k] = k < RICE_PDF_BOUNDS_BLOCK ? bounds_of(p[k], x[k], s2, &lo[k], &hi[k])
+            ok[k] = k < RICE_PDF_BOUNDS_BLOCK ? bounds_of(p[k], x[k], nu, s2, &lo[k], &hi[k])
                                              : rice_pdf_bounds(x[k], nu, sigma, &lo[k], &hi[k]);
         return;
     }
@@ -405,8 +443,12 @@ void bounds_block(const double *x, int n, double nu, double sigma, double *lo, d
         double fv[RICE_PDF_BOUNDS_BLOCK];
         for (int k = 0; k < n; k++)
             fv[k] = p[k].f;
-        for (int k = 0; k < n; k += 4)
-            finish4(fv + k, mv + k, i, rv + k, ev + k, ov + k, lo + k, hi + k, ok + k);
+        for (int k = 0; k < n; k += 4) {
+            const int past = finish4(fv + k, mv + k, i, rv + k, ev + k, ov + k, lo + k, hi + k, ok + k);
+            for (int j = 0; j < 4; j++) /* step 8, as finish takes it */
+                if (past >> j & 1)
+                    ok[k + j] = mv[k + j] >= M_BAND && band_scaled(x[k + j], nu, s2, &lo[k + j], &hi[k + j]);
+        }
         return;
     }
 #else
@@ -428,7 +470,8 @@ void bounds_block(const double *x, int n, double nu, double sigma, double *lo, d
         rice_lanes_store(ev, s_even);
         rice_lanes_store(ov, s_odd);
         for (int j = 0; j < RICE_LANES; j++)
-            ok[k + j] = finish(p[k + j], i, rv[j], ev[j], ov[j], &lo[k + j], &hi[k + j]);
+            ok[k + j] = finish(p[k + j], x[k + j], nu, s2, i, rv[j], ev[j], ov[j], &lo[k + j],
+                               &hi[k + j]);
     }
 }
 

@@ -77,8 +77,10 @@ TEST(RicePdfBounds, BracketRicePdf) {
     EXPECT_GT(scaled.answered, scaled.asked / 2);
 }
 
-// The z below 69 where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8
-// (i!)^2), i = 1, 2, ...: where its series stops one term earlier or later.
+// The z below 70 where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8
+// (i!)^2), i = 1, 2, ..., 100: where its series stops one term earlier or
+// later (the last, near z = 69.25, where it stops at its 100th term or
+// goes on to overflow and the scaled form).
 std::vector<double> stop_zs() {
     std::vector<double> zs;
     for (int i = 1; i <= 100; i++) {
@@ -87,11 +89,42 @@ std::vector<double> stop_zs() {
             log_fact += std::log(static_cast<double>(j));
         const double m = std::exp((std::log(RICE_PDF_SERIES_TOL) + 2 * log_fact) / i);
         const double z = 2 * std::sqrt(m);
-        if (!(z < 69))
+        if (!(z < RICE_PDF_SERIES_Z_MAX))
             break;
         zs.push_back(z);
     }
     return zs;
+}
+
+// z in [69, 70), where rice_pdf's series either stops at its 100th term
+// or overflows at its 101st and rice_pdf takes its scaled form: random
+// points over the band, z = 69 and 70 and a hair inside, and both forms
+// answered.
+TEST(RicePdfBounds, TheBandBelowTheScaledForm) {
+    std::mt19937_64 gen(20261226);
+    std::uniform_real_distribution<double> unit(0, 1);
+    bounds_tally t;
+    long series = 0, scaled = 0;
+    auto at = [&](double z, double sigma, double x) {
+        const double nu = z * sigma * sigma / x;
+        const long before = t.answered;
+        check_point(x, nu, sigma, &t);
+        if (t.answered > before) /* which form rice_pdf took */
+            (std::isinf(rice_pdf_series_sum(rice_pdf_z(x, nu, sigma * sigma))) ? scaled : series)++;
+    };
+    for (int i = 0; i < 50000; i++) {
+        const double sigma = 0.5 * std::pow(2e5, unit(gen));
+        at(69 + unit(gen), sigma, sigma * (0.5 + 60 * unit(gen)));
+    }
+    for (double z : {69.0, 69 * (1 + 1e-15), 69 * (1 + 1e-12), 70 * (1 - 1e-15), 70 * (1 - 1e-12)})
+        for (double sigma : {1.0, 37.0, 1000.0})
+            for (double x : {0.75, 3.0, 20.0})
+                at(z, sigma, sigma * x);
+    std::printf("z in [69, 70): %ld of %ld answered (%ld series, %ld scaled)\n", t.answered,
+                t.asked, series, scaled);
+    EXPECT_GT(t.answered, t.asked * 99 / 100);
+    EXPECT_GT(series, t.asked / 10);
+    EXPECT_GT(scaled, t.asked / 10);
 }
 
 // The z where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8 (i!)^2),

@@ -245,9 +245,11 @@ TEST(RiceZeroPrefix, LandsJustBeforeTheFirstNonZeroTerm) {
 // the terms lie far below the sum's ulp over most of the walk (sigma from
 // 100 up: almost every step fixed so), where they do not (sigma = 10), with
 // z from tiny (nu = 1) to past the series' range (z >= 69 from x = 345 at
-// (2000, 100)), high SNR, where every non-zero term is the scaled form's
-// (z >= 70, its bounds from e^-q), and the far upper tail at sigma = 1000:
-// levels on sampled
+// (2000, 100)), across the band z in [69, 70), where the series stops at
+// its 100th term or overflows into the scaled form (x in [86.25, 87.5) at
+// (80, 10), in the body: sums sampled there too), high SNR, where every
+// non-zero term is the scaled form's (z >= 70, its bounds from e^-q), and
+// the far upper tail at sigma = 1000: levels on sampled
 // sums and an ulp either side, the exact walk against the plain loop's
 // sums, rice_quantiles, whose walk takes the same step, on all of them at
 // once, and rice_cdf at the sampled points.
@@ -258,7 +260,7 @@ TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
     };
     const pair pairs[] = {{300, 100, 0, 30}, {1, 200, 0, 30}, {30, 10, 0, 30},
                           {2000, 100, 0, 8}, {3000, 1000, 0.999, 6}, {100, 1, 0, 8},
-                          {2000, 10, 0.99, 6}};
+                          {2000, 10, 0.99, 6}, {80, 10, 0, 8}};
     std::mt19937_64 gen(20261227);
     long checked = 0;
     for (const pair q : pairs) {
@@ -267,7 +269,13 @@ TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
         while (from + 1 < e.sums.size() && e.sums[from] < q.from)
             from++;
         std::vector<double> ps;
-        for (std::size_t i : walk_sample(e, from, 3, q.random, gen)) {
+        std::vector<std::size_t> at = walk_sample(e, from, 3, q.random, gen);
+        for (std::size_t i = from; i < e.points.size(); i++) { /* z in [69, 70): every 6th */
+            const double z = q.nu * e.points[i] / (q.sigma * q.sigma);
+            if (z >= 69 && z < 70 && i % 6 == 0)
+                at.push_back(i);
+        }
+        for (std::size_t i : at) {
             const double s = e.sums[i];
             for (double p : {s, std::nextafter(s, 0.0), std::nextafter(s, 1.0)})
                 if (p > 0 && p < 1)
