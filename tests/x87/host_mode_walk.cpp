@@ -15,7 +15,7 @@
  * is long, an ulp either side, and at deep tail levels of random high-SNR
  * pairs.  Then, rounding to nearest, the same at levels of long walks in
  * the series' range, where the walks take most terms from bounds that rest
- * on this build's pow.  Then, rounding upward, downward and toward zero,
+ * on this build's pow (one across z in [69, 70)).  Then, rounding upward, downward and toward zero,
  * and to nearest with flush-to-zero and denormals-are-zero, a call of
  * rice_quantiles_each on threads (600 elements in six groups), each
  * element against rice_quantile in the same mode: each thread must start
@@ -146,9 +146,11 @@ int main(int argc, char **argv) {
 
     /* Rounding to nearest, the default mode, where the walks take most
      * terms from their bounds, which rest on this build's pow: levels of
-     * walks in the series' range, into the upper tail. */
+     * walks in the series' range, into the upper tail, and (80, 10)
+     * across z in [69, 70), where the series stops at its 100th term or
+     * pow overflows into the scaled form. */
     const long up_calls = g_calls, up_differ = g_differ;
-    const double series_pairs[][2] = {{300, 100}, {1, 200}, {30, 10}, {3000, 1000}};
+    const double series_pairs[][2] = {{300, 100}, {1, 200}, {30, 10}, {3000, 1000}, {80, 10}};
     for (const auto &q : series_pairs)
         check_levels(q[0], q[1], {0.3, 0.9, 0.999, 1 - 1e-6, 1 - 1e-9});
     std::printf("%ld calls compared rounding to nearest at %s-bit x87 precision, %ld differ\n",
