@@ -5,8 +5,8 @@
  *   z = |nu|*x/s2, with I0(z) summed as its power series
  *   sum_i (z^2/4)^i / (i!)^2, each term taken afresh from pow(), until the
  *   first term below 1e-8 (included).  Where that series overflows the
- *   double range (|z| >= 69.3) the density is evaluated instead in the
- *   scaled form
+ *   double range (|z| from 69.2995 on) the density is evaluated instead in
+ *   the scaled form
  *     f(x) = exp(-(|x| - |nu|)^2/(2 s2)) * (x/s2) * [e^-|z| I0(|z|)],
  *   with the bracket from the asymptotic expansion
  *     e^-z I0(z) ~ (2 pi z)^-1/2 * sum_k ((2k-1)!!)^2 / (k! (8z)^k).
@@ -93,7 +93,7 @@ double rice_pdf(double x, double nu, double sigma) noexcept {
         return pdf_scaled(x, nu, s2, z);
 
     const double sum = i0_series(rice_pdf_series_m(z));
-    if (std::isinf(sum)) /* m^i overflowed: 69.3 <= |z| < 70 */
+    if (std::isinf(sum)) /* m^i overflowed: 69.2995 <= |z| < 70 */
         return pdf_scaled(x, nu, s2, z);
     return rice_pdf_series_factor(x, nu, s2) * sum;
 }

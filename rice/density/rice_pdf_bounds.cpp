@@ -50,8 +50,8 @@
  *      up to the one that stops the series is normal, as tau_i >= 1e-8
  *      (1 - 1e-12) before it and tau_n >= tau_(n-1) m/n^2 > 2^-100 (n <=
  *      100).  Below z = 69 the series stops by n = 100 (tau_i grows
- *      with m, and at z = 69 tau_100 is below 1e-8; a longer series
- *      there would be left undecided, step 4).  No pow
+ *      with m, and at z = 69 tau_100 is 4.2e-9; a longer series there
+ *      is left undecided, finish's test of m against 1190.25).  No pow
  *      overflows where it stops by n = 100 with m <= 1209: m^i <=
  *      1209^100 < 0.973 * 2^1024.
  *   2. rice_pdf's sum: s_e = T_0 + T_1 + ... + T_n in order, T_0 = 1, n
@@ -95,10 +95,15 @@
  *      proves T_i >= 1e-8 for every i <= 100, the series does not stop
  *      by its 100th term, and T_101 = +inf as pow(m, 101) = +inf (m^101
  *      >= 1190.25^101 > 2^1031; a quotient of +inf by finite factorials
- *      is +inf), unless an earlier pow overflowed already: either way
- *      rice_pdf's series returns +inf and rice_pdf takes its scaled form,
- *      formed here as in step 7 (lo = hi).  Where step 4 finds the stop
- *      at n <= 100, steps 5 and 6 hold, with m <= 1209 for step 1.
+ *      is +inf), unless pow(m, 100) overflowed already (possible from m
+ *      = 1209.34 on, where step 4's reading of T_100, which takes pow
+ *      within 2^-44, need not hold, and the overflow ends the series all
+ *      the same; no pow(m, i) with i < 100 overflows below m = 1225):
+ *      either way rice_pdf's series
+ *      returns +inf and rice_pdf takes its scaled form, formed here as in
+ *      step 7 (lo = hi).  Where step 4 finds the stop at n <= 100, steps
+ *      5 and 6 hold, with m <= 1209 for step 1 (always so: the stop at
+ *      100 ends at m = 1200.6).
  *
  * Accuracy: hi/lo - 1 <= 2.8e-13 where the product is normal; that
  *   lo <= rice_pdf <= hi holds is checked against rice_pdf itself, at
@@ -110,7 +115,8 @@
  *   eight points, two a value (host/rice_lanes.h: each lane the scalar
  *   operations' very values), through the series' rounds until a term of
  *   either comes near the stop, each then finishing alone, or through h
- *   in the scaled form.  Where the CPU runs AVX2 a block of four or eight
+ *   in the scaled form.  Where the CPU runs AVX2 (on x86-64 but Windows,
+ *   host/rice_lanes.h) a block of four or eight
  *   points takes the series' rounds four a value instead, both quads
  *   together until a term of any point comes near the stop, then each
  *   quad its last rounds with its lanes apart (finish4): about a third

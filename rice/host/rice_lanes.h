@@ -29,10 +29,13 @@
 constexpr int RICE_LANES = 2;
 
 /* Four lanes, for a loop compiled for AVX2 apart (RICE_LANES4_TARGET, with
- * AVX2's packed operations: the same MXCSR, nothing fused, as AVX2 alone
- * has no FMA) and taken only where the CPU and its OS run AVX2
- * (rice_lanes4_available): x86-64 under GCC or clang. */
-#if defined(__x86_64__) && defined(__GNUC__)
+ * AVX2's packed operations: the same MXCSR, and nothing fused, as every
+ * build of the core sets -ffp-contract=off, cmake/TessaryFlags.cmake) and
+ * taken only where the CPU and its OS run AVX2
+ * (rice_lanes4_available): x86-64 under GCC or clang, not on Windows,
+ * where GCC cannot align the stack for 32-byte values (a loop's arrays of
+ * them would fault). */
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #include <immintrin.h>
 #define RICE_LANES4 1
 #define RICE_LANES4_TARGET [[gnu::target("avx2")]]
