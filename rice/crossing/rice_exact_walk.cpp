@@ -29,8 +29,9 @@
  *
  * Cost: one density per grid point below the scan's last probe, past the
  *   zero prefix, most of them by its bounds (no pow in the series' range,
- *   no libm call in the scaled form's)
- *   where the terms are far below the sum's ulp; none kept between calls.
+ *   no libm call in the scaled form's) where the terms are far below the
+ *   sum's ulp, a block's plain steps in one loop with the sum in a
+ *   register (rice_sum_run_bounded); none kept between calls.
  */
 #include "crossing/rice_crossing.h"
 
@@ -74,6 +75,13 @@ rice_crossing walk(double p, const rice_params &q, std::uint64_t limit, bool sho
     for (;;) {
         w.ahead_end = hi;
         while (!final && w.d < hi) {
+            if (bounded) { /* the block's plain steps, the sum in a register */
+                const double at = rice_sum_run_bounded(&w, p, std::isnan(reached));
+                if (!std::isnan(at))
+                    reached = at;
+                if (!(w.d < hi))
+                    break;
+            }
             const double d = w.d;
             final = rice_sum_next(&w, bounded);
             if (std::isnan(reached) && w.s >= p)

@@ -239,6 +239,51 @@ inline bool rice_sum_step_bounded(rice_sum *w) {
     return rice_sum_step(w);
 }
 
+/* rice_sum_step_bounded's steps over the block formed ahead, while its
+ * bounds fix them and each step is plain: a term above 0 within the work
+ * bound, no settle test that could pass (fl(s + 2 t_lo) != s, and so for
+ * every t in the bounds, rounding being monotone), the grid not stalled.
+ * The same operations in the same order as rice_sum_step_bounded and
+ * rice_sum_step_with, with the walk's state in locals and no call, so
+ * that the sum stays in a register.  Stops before the first step that is
+ * not so (rice_sum_step_bounded takes it), or, where `check`, after the
+ * first step whose sum reaches p, whose point it returns (NaN where
+ * none). */
+inline double rice_sum_run_bounded(rice_sum *w, double p, bool check) {
+    double s = w->s, d = w->d;
+    std::uint64_t left = w->left;
+    int j = w->ahead_at;
+    double reached = NAN;
+    const bool settle_test = w->settles;
+    const double falling = w->falling;
+    while (j < w->ahead_n && w->ahead_d[j] == d && w->ahead_ok[j] && left > 0) {
+        const double t_lo = w->ahead_lo[j] * RICE_GRID_WEIGHT;
+        const double t_hi = w->ahead_hi[j] * RICE_GRID_WEIGHT;
+        const double next_s = t_lo + s;
+        if (!(next_s == t_hi + s && t_lo > 0))
+            break;
+        if (d > falling && settle_test && next_s + (t_lo + t_lo) == next_s)
+            break;
+        const double next_d = d + RICE_GRID_STEP;
+        if (next_d == d)
+            break;
+        left--;
+        s = next_s;
+        j++;
+        const double at = d;
+        d = next_d;
+        if (check && s >= p) {
+            reached = at;
+            break;
+        }
+    }
+    w->s = s;
+    w->d = d;
+    w->left = left;
+    w->ahead_at = j;
+    return reached;
+}
+
 /* The walks' step: by the terms' bounds where `bounded` (the IEEE default
  * mode, which the caller has read), else every term evaluated. */
 inline bool rice_sum_next(rice_sum *w, bool bounded) {

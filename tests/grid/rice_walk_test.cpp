@@ -302,11 +302,13 @@ TEST(RiceTermBounds, ExactWalkMatchesThePlainSums) {
 // + |sigma| where 2 t passes a power of two 2^E (found by bisection on
 // rice_pdf, then the doubles either side), and sums s whose half ulp is
 // 2^E (s = 2^(E + 53) times 1, 1 + 2^-52, 1.5 and 1.5 + 2^-52, ties among
-// them), stepped by rice_sum_step_bounded and by rice_sum_step: the whole
-// state must agree.
+// them; and points a relative 1e-9 and 1e-6 either side, where the test's
+// outcome is plain), stepped by rice_sum_step_bounded and by rice_sum_step: the whole
+// state must agree; and where rice_sum_run_bounded takes the step, it must
+// be a plain one (not final, not settled) with the plain step's state.
 TEST(RiceTermBounds, SettleTiesMatchThePlainStep) {
     const double nu = 3, sigma = 2;
-    long straddled = 0;
+    long straddled = 0, ran = 0;
     for (int E = -40; E <= -20; E++) {
         double a = 5.5, b = 14; /* 2 c f(a) > 2^E > 2 c f(b): f falls */
         auto twice_term = [&](double d) { return 2 * rice_pdf(d, nu, sigma) * RICE_GRID_WEIGHT; };
@@ -316,10 +318,15 @@ TEST(RiceTermBounds, SettleTiesMatchThePlainStep) {
             const double m = 0.5 * (a + b);
             (twice_term(m) > std::ldexp(1.0, E) ? a : b) = m;
         }
-        double d = a;
+        std::vector<double> ds; /* the doubles about a, and a relative 1e-9 and 1e-6 off */
+        double d0 = a;
         for (int k = 0; k < 8; k++)
-            d = std::nextafter(d, 0.0);
-        for (int k = 0; k < 16; k++, d = std::nextafter(d, INFINITY)) {
+            d0 = std::nextafter(d0, 0.0);
+        for (int k = 0; k < 16; k++, d0 = std::nextafter(d0, INFINITY))
+            ds.push_back(d0);
+        for (double off : {-1e-6, -1e-9, 1e-9, 1e-6})
+            ds.push_back(a * (1 + off));
+        for (const double d : ds) {
             double lo, hi;
             ASSERT_TRUE(rice_pdf_bounds(d, nu, sigma, &lo, &hi));
             const double t_lo = lo * RICE_GRID_WEIGHT, t_hi = hi * RICE_GRID_WEIGHT;
@@ -331,16 +338,30 @@ TEST(RiceTermBounds, SettleTiesMatchThePlainStep) {
                 x.s = s;
                 x.left = x.limit - 1; /* counting */
                 y = x;
+                rice_sum z = x; /* the block's plain run, its block this one point */
+                z.ahead_d[0] = d;
+                z.ahead_n = 1;
+                z.ahead_at = 0;
+                rice_pdf_bounds_block(z.ahead_d, 1, nu, sigma, z.ahead_lo, z.ahead_hi,
+                                      z.ahead_ok);
+                rice_sum_run_bounded(&z, 0, false);
                 const bool fx = rice_sum_step_bounded(&x), fy = rice_sum_step(&y);
                 straddled += (s + (t_lo + t_lo) == s) != (s + (t_hi + t_hi) == s);
                 EXPECT_EQ(fx, fy) << "d=" << d << " s=" << s;
                 EXPECT_TRUE(same_bits(x.s, y.s) && x.d == y.d && x.settled == y.settled &&
                             x.left == y.left)
                     << "d=" << d << " s=" << s;
+                if (z.d != d) { /* the run took the step: a plain one, the plain step's */
+                    ran++;
+                    EXPECT_TRUE(!fy && !y.settled && same_bits(z.s, y.s) && z.d == y.d &&
+                                z.left == y.left)
+                        << "run: d=" << d << " s=" << s;
+                }
             }
         }
     }
     EXPECT_GT(straddled, 10); // the test reaches the straddle
+    EXPECT_GT(ran, 10);       // and the run takes some steps
 }
 
 // ---- rounding upward: no zero prefix ---------------------------------------
