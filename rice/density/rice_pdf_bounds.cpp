@@ -341,8 +341,11 @@ bool scaled_bounds(const point_start &p, double x, double h, double *lo, double 
     return true;
 }
 
-/* Step 8: rice_pdf's scaled form at x, where its series overflows. */
-bool band_scaled(double x, double nu, double s2, double *lo, double *hi) {
+/* Step 8: a series proved to go past 100 terms at m: rice_pdf's scaled
+ * form at x where m is in the band (its series overflows), else false. */
+bool past_hundred(double m, double x, double nu, double s2, double *lo, double *hi) {
+    if (!(m >= M_BAND))
+        return false;
     const double z = rice_pdf_z(x, nu, s2);
     const point_start p = {point_start::SCALED, rice_pdf_scaled_e(x, nu, s2), z};
     return scaled_bounds(p, x, rice_pdf_scaled_h(x, z, s2), lo, hi);
@@ -378,7 +381,7 @@ bool finish(const point_start &p, double x, double nu, double s2, int i, double 
         r = r2;
     }
     if (n == 0) /* more than 100 terms */
-        return m >= M_BAND && band_scaled(x, nu, s2, lo, hi);
+        return past_hundred(m, x, nu, s2, lo, hi);
     if (!(m <= M_FINITE))
         return false; /* step 1: a pow might overflow */
     const double s = s_even + s_odd;
@@ -441,19 +444,18 @@ void bounds_block(const double *x, int n, double nu, double sigma, double *lo, d
     }
 #ifdef RICE_LANES4
     if (four && n % 4 == 0) { /* the rounds four points a value */
-        double mv[RICE_PDF_BOUNDS_BLOCK], rv[RICE_PDF_BOUNDS_BLOCK], ev[RICE_PDF_BOUNDS_BLOCK],
-            ov[RICE_PDF_BOUNDS_BLOCK];
-        for (int k = 0; k < n; k++)
+        double mv[RICE_PDF_BOUNDS_BLOCK], fv[RICE_PDF_BOUNDS_BLOCK], rv[RICE_PDF_BOUNDS_BLOCK],
+            ev[RICE_PDF_BOUNDS_BLOCK], ov[RICE_PDF_BOUNDS_BLOCK];
+        for (int k = 0; k < n; k++) {
             mv[k] = p[k].m;
-        const int i = far_rounds4(mv, n, rv, ev, ov);
-        double fv[RICE_PDF_BOUNDS_BLOCK];
-        for (int k = 0; k < n; k++)
             fv[k] = p[k].f;
+        }
+        const int i = far_rounds4(mv, n, rv, ev, ov);
         for (int k = 0; k < n; k += 4) {
             const int past = finish4(fv + k, mv + k, i, rv + k, ev + k, ov + k, lo + k, hi + k, ok + k);
-            for (int j = 0; j < 4; j++) /* step 8, as finish takes it */
-                if (past >> j & 1)
-                    ok[k + j] = mv[k + j] >= M_BAND && band_scaled(x[k + j], nu, s2, &lo[k + j], &hi[k + j]);
+            for (int j = k; j < k + 4; j++) /* step 8, as finish takes it */
+                if (past >> (j - k) & 1)
+                    ok[j] = past_hundred(mv[j], x[j], nu, s2, &lo[j], &hi[j]);
         }
         return;
     }

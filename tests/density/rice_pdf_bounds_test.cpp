@@ -79,7 +79,7 @@ TEST(RicePdfBounds, BracketRicePdf) {
 
 // The z below 70 where rice_pdf's i-th term is 1e-8 exactly (m^i = 1e-8
 // (i!)^2), i = 1, 2, ..., 100: where its series stops one term earlier or
-// later (the last, near z = 69.25, where it stops at its 100th term or
+// later (the last, near z = 69.2995, where it stops at its 100th term or
 // goes on to overflow and the scaled form).
 std::vector<double> stop_zs() {
     std::vector<double> zs;
@@ -156,7 +156,7 @@ TEST(RicePdfBounds, WhereTheSeriesStopsOneTermLater) {
 // bit, both as it runs here (four lanes a value where the CPU has AVX2)
 // and two lanes a value (rice_pdf_bounds_block_two): consecutive
 // grid-like points from random starts over the series' range, some
-// running through z in [69, 70) (no bounds) into the scaled form, some in
+// running through z in [69, 70) (the band of step 8) into the scaled form, some in
 // it, or starting where the sum is exactly 1; blocks straddling a stop of
 // the series, where the lanes leave their shared rounds at different
 // points; blocks whose points' m differ by a few percent, so that one
