@@ -30,9 +30,10 @@ bool rice_closed_high_snr_sum(double p, const rice_params &q, std::uint64_t k, i
                               rice_closed_sum *out) noexcept;
 
 /* Between: (A_k, E_k) at grid index k from the first summed point up to
- * |nu| + 12 sigma (and 0 or the tail's bound just before it), by the wide
- * rule or the narrow one; false elsewhere or outside its domain. */
-bool rice_closed_middle_sum(const rice_params &q, std::uint64_t k, bool wide,
+ * |nu| + 12 sigma (and 0 or the tail's bound just before it), by a rule
+ * (0 wide, 1 narrow, 2 deep, whose first point depends on the level p);
+ * false elsewhere or outside its domain. */
+bool rice_closed_middle_sum(double p, const rice_params &q, std::uint64_t k, int rule,
                             rice_closed_sum *out) noexcept;
 
 /* Between: the bound (t, e) on the exact term at grid index k that its

@@ -548,6 +548,50 @@ TEST(RiceClosedScaled, DeepRuleKeepsTheWorkBound) {
 
 // ---- the closed form between nu = 0 and high SNR ---------------------------
 
+// The deep rule between at its edges: levels on the sums around 1e-20,
+// below which it is tried, and an ulp either side of 1e-20; on the sums
+// at the depths 8, 16 and 32 sigma, around which the panels' radius
+// halves; on every 11th sum below 1e-20; and log-uniform levels down to
+// 1e-300.  The pairs run from |nu| = 12 sigma to just below 39 sigma,
+// from sigma = 1/2 (the edge), the sum from past |nu| - t sigma or from
+// the grid's first point ((1300, 100), (12.5, 0.5)).  Every level it
+// decides is the exact walk's, bit for bit, or none.
+rice_crossing middle_alone(double p, const rice_params &q, std::uint64_t) {
+    return rice_closed_middle(p, q);
+}
+
+TEST(RiceClosedMiddle, DeepRuleAtItsEdges) {
+    std::mt19937_64 gen(20261226);
+    std::uniform_real_distribution<double> unit(0, 1);
+    tally t;
+    for (const params q : {params{20, 1}, params{std::nextafter(39.0, 0.0), 1}, params{12.5, 0.5},
+                           params{300, 10}, params{-1500, 50}, params{3000, 100},
+                           params{1300, 100}}) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const double v = std::fabs(q.nu), sd = std::fabs(q.sigma);
+        for (std::size_t k = e.first_nonzero; k < e.sums.size() && e.sums[k] < 1e-19; k++) {
+            const double depth = (v - e.points[k]) / sd;
+            const bool near_edge = e.sums[k] >= 1e-21;
+            bool near_halving = false;
+            for (double h : {8.0, 16.0, 32.0})
+                near_halving = near_halving || std::fabs(depth - h) < 0.01;
+            if (near_edge || near_halving || (k - e.first_nonzero) % 11 == 0)
+                check_levels_near(e, k, q.nu, q.sigma, &t, middle_alone);
+        }
+        for (double p : {1e-20, std::nextafter(1e-20, 0.0), std::nextafter(1e-20, 1.0)})
+            check_level(e, p, q.nu, q.sigma, &t, middle_alone);
+        tally spread;
+        for (int i = 0; i < 200; i++)
+            check_level(e, std::pow(10.0, -20 - 230 * unit(gen)), q.nu, q.sigma, &spread,
+                        middle_alone);
+        std::printf("between, deep rule at (%g, %g): %ld of 200 levels from 1e-250 decided\n",
+                    q.nu, q.sigma, spread.decided);
+        t.decided += spread.decided;
+        t.undecided += spread.undecided;
+    }
+    std::printf("between, deep rule: %ld decided, %ld undecided\n", t.decided, t.undecided);
+}
+
 // The plain rectangle-rule loop over rice_pdf at every grid point, up to
 // |nu| + 13 sigma (past the closed form's span, |nu| + 12 sigma).
 exact_walk plain_walk(double nu, double sigma) {

@@ -169,9 +169,48 @@ TEST(ClosedFormClaim, MiddleSumWithinItsBound) {
                    {{1e-3, 1}, {2, 0.5}, {10, 1}, {std::nextafter(39.0, 0.0), 1}, {300, 10},
                     {64, -2}, {20, 100}, {1024, 30}},
                    wide ? 7.5 : 12, wide ? 6 : 1, 424243,
-                   [wide](double, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
-                       return rice_closed_middle_sum(q, k, wide, c);
+                   [wide](double p, const rice_params &q, std::uint64_t k, rice_closed_sum *c) {
+                       return rice_closed_middle_sum(p, q, k, wide ? 0 : 1, c);
                    });
+}
+
+// Between, the deep rule: every sum below 1e-20 (its levels) of walks
+// from |nu| = 12 sigma to just below 39 sigma, from sigma = 1/2 (the
+// edge) to 100, its first point past |nu| - t sigma or the grid's own
+// (at (1300, 100) and (12.5, 0.5) for most levels), across the binade
+// edges 1024 and 2048 and the depths where the panels' radius halves;
+// each marched to its own level, every 7th sum and the first 30.  Then
+// the sums within 20 points of one crossing each walk's level 1e-100
+// (or its smallest sum) passes, marched to that level.
+TEST(ClosedFormClaim, MiddleDeepSumWithinItsBound) {
+    const pair walks[] = {{20, 1},   {std::nextafter(39.0, 0.0), 1}, {12.5, 0.5}, {300, 10},
+                          {-1500, 50}, {2000, 100}, {3000, 100},    {1300, 100}};
+    claim_tally t;
+    long asked = 0;
+    for (const pair &q : walks) {
+        const exact_walk e = walk_to_settle(q.nu, q.sigma);
+        const rice_params pq = rice_params_of(q.nu, q.sigma);
+        auto ask = [&](double p, std::size_t i) {
+            asked++;
+            rice_closed_sum c;
+            if (rice_closed_middle_sum(p, pq, e.index(i), 2, &c))
+                check_claim(e, i, c, q, &t);
+        };
+        std::size_t cross = e.first_nonzero;
+        for (std::size_t i = e.first_nonzero; i < e.sums.size() && e.sums[i] < 1e-20; i++) {
+            if ((i - e.first_nonzero) % 7 == 0 || i < e.first_nonzero + 30)
+                ask(e.sums[i], i);
+            if (e.sums[i] < 1e-100)
+                cross = i + 1;
+        }
+        const double level = e.sums[cross];
+        for (std::size_t i = cross > 20 ? cross - 20 : 0; i <= cross + 20 && i < e.sums.size(); i++)
+            if (i >= e.first_nonzero)
+                ask(level, i);
+    }
+    std::printf("between, deep: %ld of %ld sums, largest |S - A| / E = %.3g\n", t.checked, asked,
+                t.worst);
+    EXPECT_GT(t.checked, asked * 9 / 10);
 }
 
 // Between: the node values against the true density (Boost's I0 in 50

@@ -17,8 +17,10 @@
  *   b0 the first cell's start, y_k the k-th cell's end.  The integral is
  *   16-point Gauss-Legendre on panels no wider than 6 sigma (the wide
  *   rule, on a tall ellipse), or, where that bound does not decide, sigma
- *   (the narrow rule), each with its Bernstein-ellipse bound; the
- *   derivatives are central differences.  The candidate comes from the
+ *   (the narrow rule), each with its Bernstein-ellipse bound, and below
+ *   1e-20 panels that narrow with the depth from a start just below the
+ *   level's (the deep rule, step 11); the derivatives are central
+ *   differences.  The candidate comes from the
  *   polynomial through the crossing panel's node values
  *   (rice_closed_node_guess), then Newton's method on the closed form
  *   in grid indices, and its neighbours from the terms (step 9).
@@ -232,6 +234,61 @@
  *    6), so t~ = fl(c g~) is within (TH_TERM + TH_NODE + 2u)(1 + 2^-30) t~
  *    + 2^-920 of t_k: the factor covers 1/(1 - TH_NODE) and t~'s
  *    rounding, the last tau and the nodes' D.
+ * 11. The deep rule, for a level p below 1e-20 that the two rules leave
+ *    undecided: the narrow rule's steps with its sum from the first
+ *    point above x_lo = v - t_s sd, t_s = sqrt(t_g^2 + 100), t_g =
+ *    sqrt(-2 ln(p sqrt(2 pi))) the level's depth roughly, or from the
+ *    grid's first point where x_lo <= 1, and with boxes local to the
+ *    depth.
+ *    (a) The tail.  Below x_lo (> 1), with t = t_s: g(x) <= (x_lo/s2)
+ *        e^(-t^2/2) e^(-t (x_lo - x)/sd) (I0(y) <= e^y, x <= x_lo, and
+ *        (v - x)^2 >= t^2 s2 + 2 t sd (x_lo - x)); with the grid's steps
+ *        at least 0.0098 (below 2^40; below 1 as well, step 3's drift
+ *        being far below 2e-4 c) the exact values sum to at most c
+ *        (x_lo/s2) e^(-t^2/2) (1 + sd/(0.0098 t)) (the geometric series:
+ *        1/(1 - e^-a) <= 1 + 1/a).  x_lo is formed within 2u v <= 78u sd
+ *        of v - t_s sd, which moves the exponent by t 78u <= 3.5e-13
+ *        (t <= 40); it is formed as the exponential of its logarithm,
+ *        within 1e-11 of itself (t^2/2 <= 800 within 4u, exp's 2^-44, the
+ *        logarithm's few u).  The margin DEEP_TAIL_MARGIN = 2 covers these,
+ *        the terms' TH_TERM and step 10's (1 + u)^(2^42.4); TAIL_ROUNDING
+ *        (step 2) the sum's rounding below x_lo, ABS_TINY the terms' tau,
+ *        and the floor 2^-1000 an exp that underflows.
+ *    (b) The radius.  Every Cauchy estimate of steps 3 to 7 takes the
+ *        radius r = sd/kappa in place of sd, kappa = 2^m <= 16 the least
+ *        power of two from depth/4 on, the depth (v - x)/sd at the point
+ *        it is about (a panel's start al, a slope's y, an edge's a, and x
+ *        = 1 for the drift's G1; any kappa >= 1 is sound, this one keeps
+ *        kappa^4 e^(1.01 depth/kappa) near its least, as g rises by about
+ *        e^(depth/sd) per unit of x).  Step 5 on the circle of radius r:
+ *        |g^(n)(x)| <= n! M/r^n, M over the box [x - 1.01 r, x + 1.01 r]
+ *        x r, for x and every point within 0.01 r of it.  So the edges'
+ *        box is [a - c - 1.01 r, a + 1.01 r] x r with |g'| <= M/r and
+ *        |g''| <= 2M/r^2 (step 4); G1 is M/r over [-r, 1 + r] x r (step
+ *        3); the slopes take dl = min(r/2048, y/4), their box [y - dl -
+ *        1.01 r, y + dl + 1.01 r] x r and r for sd in step 7's terms; and
+ *        the panels are r wide from b0 on (be = fl(al + r)), with the box
+ *        [al - 1.01 r, be + 1.01 r] x r.  There hw <= r/2 (1 + 2^-10) (al
+ *        < 2^36, an ulp at most 2^-16, r >= 1/32 for sd >= 1/2), so the
+ *        ellipse's half axes 2.125 hw <= hw + 0.5631 r and 1.875 hw <=
+ *        0.9385 r keep it inside the box; the cells' overlap of 2^-12
+ *        past each end lies within 0.01 r (2^-12 < 0.01/32), so int
+ *        |g^(4)| <= (2 hw + 2^-11) 24 M_p/r^4; and the nodes' shift moves
+ *        g by M_p/r times step 6's 3u (|be| + hw).  r, r^2 = s2/kappa^2
+ *        and r^4 = (s2 s2)/kappa^4 are exact but for sd's and s2 s2's
+ *        own roundings, which the other rules carry alike.  Steps 1, 2, 8
+ *        and 9 hold as they stand (k and r1 kept as step 2 keeps them);
+ *        a level whose panels outnumber MAX_PANELS is left undecided.
+ *    (c) The work bound.  A deep decision stands only where the walk
+ *        reaches the scan's probe past it within RICE_WALK_MAX points
+ *        counted from the grid's first point (more than any walk counts,
+ *        from its first non-zero term), so that this rule answers no
+ *        level the walks leave NaN.  Step 10 takes this rule as well, at
+ *        the level asked.
+ *    ABS_TINY and the floors keep it from levels below about 1e-250, and
+ *    the drift's G1 from levels below the first term at sigma near 1/2
+ *    (whose answer is the grid's first point): the walks answer those
+ *    at once.
  *
  * Accuracy: where it decides, the crossing is the exact walk's, bit for
  *   bit (tests/crossing/closed_test.cpp, whole walks between nu = 0 and
@@ -239,9 +296,11 @@
  *   tests/crossing/rice_claims_test.cpp).
  *
  * Cost: one panel of 16 cheap densities per 6 sigma up to the answer
- *   (from 7.5 sigma below |nu|, or from 0), about one closed form for the
- *   candidate (about 25 cheap densities) and one cheap density for each
- *   step between neighbours, whatever the number of grid points.
+ *   (from 7.5 sigma below |nu|, or from 0; for the deep rule one per
+ *   sigma/kappa from about 50/t_g sigmas below the answer, some 10 to 30
+ *   panels), about one closed form for the candidate (about 25 cheap
+ *   densities) and one cheap density for each step between neighbours,
+ *   whatever the number of grid points.
  */
 #include "crossing/rice_crossing.h"
 #include "crossing/rice_claims.h"
@@ -288,6 +347,18 @@ constexpr double TAIL = 1e-30;
 /* The wide rule's start, in sigmas below v, and its points below (step 3). */
 constexpr double WIDE_FROM_SIGMAS = 7.5;
 constexpr double TAIL_WIDE = 4e-12;
+/* The deep rule (step 11): below this level only; its start's margin in
+ * squared sigmas over the level's depth; its tail bound's margin and
+ * floor; the grid's least step below 2^40. */
+constexpr double DEEP_P_MAX = 1e-20;
+constexpr double DEEP_MARGIN_SQ = 100;
+constexpr double DEEP_TAIL_MARGIN = 2;
+constexpr double DEEP_TAIL_FLOOR = 0x1p-1000;
+constexpr double GRID_STEP_MIN = 0.0098;
+/* The deep rule's Cauchy radius sd/kappa, kappa the least power of two
+ * from depth/KAPPA_DEPTH on, at most KAPPA_MAX (step 11). */
+constexpr double KAPPA_DEPTH = 4;
+constexpr double KAPPA_MAX = 16;
 /* Subnormal parts of the terms and the node values, over every term and
  * panel: 2^33 2^-930 and 2^40 2^-929, rounded up. */
 constexpr double ABS_TINY = 0x1p-880;
@@ -341,7 +412,24 @@ struct params {
     rice_cheap_params cheap;
     double width, gl_rho; /* the rule: panels' widest, and its bound per M hw */
     bool wide;            /* the wide rule's box for the ellipse (step 6) */
+    bool deep;            /* the deep rule's radii (step 11) */
 };
+
+/* The Cauchy radius r about a point x and its powers r^2, r^4: sd, or
+ * for the deep rule sd/kappa, kappa a power of two (step 11), so that
+ * each power is exact but for s2's own products. */
+struct radius {
+    double r, r2, r4;
+};
+radius radius_at(double x, const params &q) {
+    if (!q.deep)
+        return {q.sd, q.s2, q.s2 * q.s2};
+    const double depth = (q.v - x) / q.sd;
+    double k = 1;
+    while (k < KAPPA_MAX && k * KAPPA_DEPTH < depth)
+        k *= 2;
+    return {q.sd / k, q.s2 / (k * k), (q.s2 * q.s2) / ((k * k) * (k * k))};
+}
 
 /* An upper bound on |g(w)| over lo <= Re w <= hi, |Im w| <= t (step 5). */
 double m_bound(double lo, double hi, double t, const params &q) {
@@ -456,15 +544,16 @@ struct slope {
     double d, err, m3; /* m3: the box bound it used */
 };
 slope slope_at(double y, const params &q) {
-    const double dl = std::fmin(q.sd * DIFF_SD, y * DIFF_Y);
+    const radius c = radius_at(y, q);
+    const double dl = std::fmin(c.r * DIFF_SD, y * DIFF_Y);
     const double y1 = y + dl, y2 = y - dl;
     const double f1 = g_at(y1, q), f2 = g_at(y2, q);
     const double e = 0.5 * (y1 - y2);
     const double d = (f1 - f2) / (y1 - y2);
-    const double m3 = m_bound(y2 - BOX_SD * q.sd, y1 + BOX_SD * q.sd, q.sd, q);
-    const double err = e * e * m3 / (q.s2 * q.sd) + U * (y + dl) * 2 * m3 / q.s2 +
+    const double m3 = m_bound(y2 - BOX_SD * c.r, y1 + BOX_SD * c.r, c.r, q);
+    const double err = e * e * m3 / (c.r2 * c.r) + U * (y + dl) * 2 * m3 / c.r2 +
                        (TH_NODE * 2 * m3 + 0x1p-928) / (2 * e) + 2.01 * U * std::fabs(d) +
-                       U * y * 2 * m3 / q.s2;
+                       U * y * 2 * m3 / c.r2;
     return {d, err, m3};
 }
 
@@ -484,11 +573,12 @@ end_term end_term_at(double y, double h, bool y_rounded, const params &q) {
 /* A panel's (or its part's, up to `end`) Gauss-Legendre bound and node
  * shifts, and its share of int |g^(4)| (step 6), from the bound me on its
  * ellipse's box, its own box bound mp and half width hw. */
-double panel_err(double me, double mp, double hw, double end, const params &q) {
-    return q.gl_rho * me * hw + 2 * hw * mp / q.sd * 3 * U * (end + hw);
+double panel_err(double me, double mp, double hw, double end, const radius &c,
+                 const params &q) {
+    return q.gl_rho * me * hw + 2 * hw * mp / c.r * 3 * U * (end + hw);
 }
-double panel_em(double mp, double hw, const params &q) {
-    return (2 * hw + CELL_OVERLAP) * 24 * mp / (q.s2 * q.s2);
+double panel_em(double mp, double hw, const radius &c) {
+    return (2 * hw + CELL_OVERLAP) * 24 * mp / c.r4;
 }
 
 /* A run of grid points that are the midpoints of cells of one width h:
@@ -532,6 +622,7 @@ struct march {
     double cum[MAX_PANELS + 1];   /* integral from b0 to bound[j] */
     double m_panel[MAX_PANELS];   /* each panel's box bound */
     double m_gl[MAX_PANELS];      /* and its ellipse's */
+    radius rad[MAX_PANELS];       /* and its Cauchy radius */
     double nodes[MAX_PANELS][RICE_GL_NODES]; /* g at each panel's nodes */
     double err[MAX_PANELS + 1];   /* GL bounds and node shifts before bound[j] */
     double node_err[MAX_PANELS + 1]; /* the node values' bounds before bound[j] */
@@ -544,19 +635,22 @@ bool extend(march &w) {
     const int j = w.panels;
     if (j == MAX_PANELS || !(w.bound[j] < q.x_top))
         return false;
-    const double al = w.bound[j], be = std::fmin(al + q.width, q.x_top);
+    const double al = w.bound[j];
+    const radius c = radius_at(al, q);
+    const double be = std::fmin(al + (q.deep ? c.r : q.width), q.x_top);
     const double hw = 0.5 * (be - al);
-    const double mp = m_bound(al - BOX_SD * q.sd, be + BOX_SD * q.sd, q.sd, q);
+    const double mp = m_bound(al - BOX_SD * c.r, be + BOX_SD * c.r, c.r, q);
     const double me = q.wide ? m_bound(al - WIDE_BOX_REACH * q.sd, be + WIDE_BOX_REACH * q.sd,
                                        WIDE_BOX_HEIGHT * q.sd, q)
                              : mp;
     w.m_panel[j] = mp;
     w.m_gl[j] = me;
+    w.rad[j] = c;
     const panel_value g = gauss(al, be, q, w.nodes[j]);
     w.cum[j + 1] = w.cum[j] + g.g;
     w.node_err[j + 1] = w.node_err[j] + g.node_err;
-    w.err[j + 1] = w.err[j] + panel_err(me, mp, hw, be, q);
-    w.em[j + 1] = w.em[j] + panel_em(mp, hw, q);
+    w.err[j + 1] = w.err[j] + panel_err(me, mp, hw, be, c, q);
+    w.em[j + 1] = w.em[j] + panel_em(mp, hw, c);
     w.bound[j + 1] = be;
     w.panels++;
     return true;
@@ -589,8 +683,8 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
     const double kk = static_cast<double>(k < w.j_below ? k : w.j_below);
     const double drift = c * w.g1 * DRIFT_U * U * c * kk * (kk + 1) * (kk + 2) / 3; /* step 3 */
     const double mp = w.m_panel[j];
-    const double part_err = panel_err(w.m_gl[j], mp, hw, y, q); /* step 6, the last panel's part */
-    const double em = w.em[j] + panel_em(mp, hw, q);  /* step 4: int |g^(4)| */
+    const double part_err = panel_err(w.m_gl[j], mp, hw, y, w.rad[j], q); /* step 6, its part */
+    const double em = w.em[j] + panel_em(mp, hw, w.rad[j]); /* step 4: int |g^(4)| */
     const double h3 = s.h_max * s.h_max * s.h_max;
     /* Step 8: the tail (step 3) and tau (step 1), the drift (step 3), the
      * midpoint rule's remainder and the edges (step 4), the panels'
@@ -612,15 +706,15 @@ bool closed_at(march &w, const segment &s, std::uint64_t i, rice_closed_sum *out
 /* The edge terms where segment `below` meets the next, whose first point
  * is a, with mj the box bound there (step 4). */
 double edge_bound(const segment &below, double h_next, double ulp_next, std::uint64_t j_below,
-                  double mj, const params &q) {
+                  double mj, const radius &r) {
     const double c = RICE_GRID_WEIGHT;
     double gamma = ulp_next;
     if (below.ulp == 0) {
         const double j1 = static_cast<double>(j_below + 1);
         gamma = DRIFT_U * U * c * j1 * (j1 + 1) + ulp_next;
     }
-    return gamma * mj + c / 24 * (std::fabs(below.h - h_next) * mj / q.sd +
-                                  h_next * gamma * 2 * mj / q.s2);
+    return gamma * mj + c / 24 * (std::fabs(below.h - h_next) * mj / r.r +
+                                  h_next * gamma * 2 * mj / r.r2);
 }
 
 /* The segments from the first summed point up to x_top: the grid below
@@ -699,31 +793,56 @@ void segment_edges(located &l, int b) {
     for (; l.edged <= b; l.edged++) {
         segment &s = l.seg[l.edged];
         const segment &below = l.seg[l.edged - 1];
+        const radius r = radius_at(s.a, q);
         double mj;
-        if (s.a <= q.sd) {
+        if (q.deep) {
+            mj = m_bound(s.a - c - BOX_SD * r.r, s.a + BOX_SD * r.r, r.r, q);
+        } else if (s.a <= q.sd) {
             if (l.m_low == 0)
                 l.m_low = m_bound(-c - BOX_SD * q.sd, (1 + BOX_SD) * q.sd, q.sd, q);
             mj = l.m_low;
         } else {
             mj = m_bound(s.a - c - BOX_SD * q.sd, s.a + BOX_SD * q.sd, q.sd, q);
         }
-        s.edge = below.edge + edge_bound(below, s.h, s.ulp, l.w.j_below, mj, q);
+        s.edge = below.edge + edge_bound(below, s.h, s.ulp, l.w.j_below, mj, r);
     }
 }
 
-/* Sets up the pair for the wide rule or the narrow one, no panel yet
- * (false: outside). */
-bool locate_setup(located &l, const rice_params &pq, bool wide) {
+/* Step 11's bound on the terms at or below x_lo = v - t sd (x_lo > 1,
+ * t > 0), with its margin and floor. */
+double deep_tail(double x_lo, double t, double s2, double sd) {
+    const double c = RICE_GRID_WEIGHT;
+    return std::exp(std::log(c * (x_lo / s2) * (1 + sd / (GRID_STEP_MIN * t))) - 0.5 * t * t) *
+               DEEP_TAIL_MARGIN +
+           DEEP_TAIL_FLOOR;
+}
+
+/* The rules, tried in this order. */
+enum rule_kind { RULE_WIDE, RULE_NARROW, RULE_DEEP };
+
+/* Sets up the pair for a rule, the deep one for the level p, no panel
+ * yet (false: outside). */
+bool locate_setup(located &l, const rice_params &pq, rule_kind rule, double p = 0) {
     const double s2 = pq.s2;
     const double v = pq.anu;
     const double sd = std::sqrt(s2);
+    const bool wide = rule == RULE_WIDE;
     l.q = {v, s2, sd, v + SPAN_SIGMAS * sd, rice_cheap_setup(pq.nu, pq.sigma),
-           wide ? WIDE_SIGMAS * sd : sd, wide ? GL_RHO375 : GL_RHO4, wide};
+           wide ? WIDE_SIGMAS * sd : sd, wide ? GL_RHO375 : GL_RHO4, wide, rule == RULE_DEEP};
     const params &q = l.q;
     const double c = RICE_GRID_STEP;
 
     constexpr std::uint64_t j_below = rice_grid_points_below(1.0); /* the default mode's */
-    const double x_lo = v - (wide ? WIDE_FROM_SIGMAS : SPAN_SIGMAS) * sd;
+    double x_lo = v - (wide ? WIDE_FROM_SIGMAS : SPAN_SIGMAS) * sd;
+    double tail = wide ? TAIL_WIDE : TAIL;
+    if (rule == RULE_DEEP) { /* step 11 */
+        if (!(p > 0 && p < DEEP_P_MAX))
+            return false;
+        const double t_g = std::sqrt(-2 * std::log(p * std::sqrt(TWO_PI)));
+        const double t_s = std::sqrt(t_g * t_g + DEEP_MARGIN_SQ);
+        x_lo = v - t_s * sd;
+        tail = x_lo > 1 ? deep_tail(x_lo, t_s, s2, sd) : 0.0;
+    }
     const bool from_one = x_lo <= 1;
     if (!segments_of(q, from_one, x_lo, j_below, l.seg, &l.count))
         return false;
@@ -733,10 +852,11 @@ bool locate_setup(located &l, const rice_params &pq, bool wide) {
     march &w = l.w;
     w.q = &q;
     w.b0 = from_one ? 0.5 * c : l.seg[0].a - 0.5 * l.seg[0].h;
-    w.tail = from_one ? 0.0 : (wide ? TAIL_WIDE : TAIL);
+    w.tail = from_one ? 0.0 : tail;
     w.lo_index = from_one ? 1 : l.seg[0].first - 1;
     w.j_below = from_one ? j_below : 0;
-    w.g1 = from_one ? m_bound(-sd, 1 + sd, sd, q) / sd : 0.0;
+    const double r1 = radius_at(1.0, q).r; /* every point of [0, 1] is at least as deep */
+    w.g1 = from_one ? m_bound(-r1, 1 + r1, r1, q) / r1 : 0.0;
     /* b0 = c/2 is exact; a stretch's a - h/2 is rounded */
     const end_term start = end_term_at(w.b0, l.seg[0].h, !from_one, q);
     w.start_term = start.value;
@@ -792,17 +912,17 @@ bool rice_closed_middle_domain(const rice_params &q) noexcept {
            q.anu * q.anu < SNR_MAX * SNR_MAX * q.s2 && q.fp_default && q.cheap;
 }
 
-bool rice_closed_middle_sum(const rice_params &pq, std::uint64_t k, bool wide,
+bool rice_closed_middle_sum(double p, const rice_params &pq, std::uint64_t k, int rule,
                             rice_closed_sum *out) noexcept {
     located l;
-    return rice_closed_middle_domain(pq) && locate_setup(l, pq, wide) &&
-           sum_at_index(l, k, out);
+    return rice_closed_middle_domain(pq) && rule >= RULE_WIDE && rule <= RULE_DEEP &&
+           locate_setup(l, pq, static_cast<rule_kind>(rule), p) && sum_at_index(l, k, out);
 }
 
 bool rice_closed_middle_term(const rice_params &pq, std::uint64_t k,
                              rice_closed_term *out) noexcept {
     located l;
-    return rice_closed_middle_domain(pq) && locate_setup(l, pq, true) &&
+    return rice_closed_middle_domain(pq) && locate_setup(l, pq, RULE_WIDE) &&
            term_at_index(l, k, out);
 }
 
@@ -810,7 +930,7 @@ bool rice_closed_middle_nodes(const rice_params &pq, double a, double b,
                               double xs[RICE_GL_NODES], double values[RICE_GL_NODES],
                               double *bound) noexcept {
     located l;
-    if (!(rice_closed_middle_domain(pq) && locate_setup(l, pq, false) && a < b))
+    if (!(rice_closed_middle_domain(pq) && locate_setup(l, pq, RULE_NARROW) && a < b))
         return false;
     rice_gauss_legendre_nodes(a, b, xs);
     *bound = node_values(xs, values, l.q);
@@ -838,7 +958,7 @@ double log_slope(double x, const params &q) {
 
 /* The crossing of p by the rule l is set up for, its march on from the
  * level before (lower). */
-rice_crossing crossing_in(located &l, double p) {
+rice_crossing crossing_in(located &l, double p, rule_kind rule) {
     march &w = l.w;
     const segment *seg = l.seg;
     const int count = l.count;
@@ -893,15 +1013,19 @@ rice_crossing crossing_in(located &l, double p) {
     const double d = s.ulp == 0 ? rice_grid_advance(RICE_GRID_FIRST, c, kf - 1, nullptr)
                                 : segment_point(s, kf - s.first);
     const double hi = rice_scan_probe_after(d);
+    /* The deep rule within the walks' work bound only, counted from the
+     * grid's first point (step 11). */
+    if (rule == RULE_DEEP && rice_scan_points_to_probe(d, hi, kf) > RICE_WALK_MAX)
+        return RICE_CROSSING_IS_UNDECIDED;
     return {RICE_CROSSING_DECIDED, d, hi, false};
 }
 
 /* The crossing by one rule. */
-rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
+rice_crossing crossing_by(double p, const rice_params &pq, rule_kind rule) {
     located l;
-    if (!locate_setup(l, pq, wide))
+    if (!locate_setup(l, pq, rule, p))
         return RICE_CROSSING_IS_OUTSIDE;
-    return crossing_in(l, p);
+    return crossing_in(l, p, rule);
 }
 
 } // namespace
@@ -909,20 +1033,24 @@ rice_crossing crossing_by(double p, const rice_params &pq, bool wide) {
 void rice_closed_middle_many(const double *p, std::size_t n, const rice_params &pq,
                              rice_crossing *out) noexcept {
     located l;
-    const bool set = n > 0 && rice_closed_middle_domain(pq) && locate_setup(l, pq, true);
+    const bool set = n > 0 && rice_closed_middle_domain(pq) && locate_setup(l, pq, RULE_WIDE);
     for (std::size_t i = 0; i < n; i++)
         out[i] = !set ? RICE_CROSSING_IS_OUTSIDE
                  : !(p[i] > 0 && p[i] < 1) ? RICE_CROSSING_IS_UNDECIDED
-                                           : crossing_in(l, p[i]);
+                                           : crossing_in(l, p[i], RULE_WIDE);
 }
 
 rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
     if (!(p > 0 && p < 1) || !rice_closed_middle_domain(pq))
         return RICE_CROSSING_IS_OUTSIDE;
-    const rice_crossing c = crossing_by(p, pq, true);
+    const rice_crossing c = crossing_by(p, pq, RULE_WIDE);
     if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
         return c;
-    return crossing_by(p, pq, false);
+    const rice_crossing n = crossing_by(p, pq, RULE_NARROW);
+    if (n.kind != RICE_CROSSING_UNDECIDED || !(p < DEEP_P_MAX))
+        return n;
+    const rice_crossing d = crossing_by(p, pq, RULE_DEEP);
+    return d.kind == RICE_CROSSING_DECIDED ? d : n;
 }
 
 bool rice_closed_middle_none(double p, const rice_params &pq, std::uint64_t limit) noexcept {
@@ -937,9 +1065,9 @@ bool rice_closed_middle_none(double p, const rice_params &pq, std::uint64_t limi
     if (limit > std::numeric_limits<std::uint64_t>::max() - steps)
         return false; /* K beyond any index: every sum is reached */
     const std::uint64_t k_end = steps + limit;
-    for (bool wide : {true, false}) {
+    for (rule_kind rule : {RULE_WIDE, RULE_NARROW, RULE_DEEP}) {
         located l;
-        if (!locate_setup(l, pq, wide))
+        if (!locate_setup(l, pq, rule, p))
             continue;
         const std::uint64_t before = l.seg[0].first - 1; /* the tail's bound there */
         rice_closed_sum s;
