@@ -465,8 +465,8 @@ TEST(RiceClosedScaled, NoAnswerWithinTheWorkBound) {
 // level of (20, 5).  Levels on it, an ulp and 1e-9 either side give the
 // bounded plain walk's bits (or the unbounded one's where the closed form
 // decides); the certificate never claims a level at or below S_L, and
-// claims those from 2 S_L up that lie above the tail's bound 1e-30 below
-// the span (1e-20 at (1000, 50)).
+// claims those from 2 S_L up, down to 1e-250 (at (1000, 50), where S_L is
+// 2.8e-58, by the deep rule's bound).
 TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
     const std::uint64_t L = 20000;
     struct pair {
@@ -484,7 +484,7 @@ TEST(RiceClosedMiddle, NoAnswerWithinTheWorkBound) {
                                 rice_closed_middle(p, pq).kind == RICE_CROSSING_DECIDED);
             if (p <= s)
                 EXPECT_FALSE(rice_closed_middle_none(p, pq, L)) << "p = " << p;
-            if (p >= 2 * s && p > 1e-29)
+            if (p >= 2 * s && p > 1e-250)
                 EXPECT_TRUE(rice_closed_middle_none(p, pq, L)) << "p = " << p << " nu = " << q.nu;
         }
     }
@@ -547,6 +547,19 @@ TEST(RiceClosedScaled, DeepRuleKeepsTheWorkBound) {
 }
 
 // ---- the closed form between nu = 0 and high SNR ---------------------------
+
+// The deep rule between decides only within the walks' work bound: at
+// (1.4e-45, 1.87717e6, 61924.7) it could tell the crossing apart, at
+// 1004076.3, 1.004e8 points from where the terms leave 0, but the walk
+// gives NaN there; the certificate of no answer says so at once, and so
+// does the search (long: one walk of 10^8 points).
+TEST(RiceClosedMiddle, DeepRuleKeepsTheWorkBound) {
+    const rice_params q = rice_params_of(1.87717e6, 61924.7);
+    EXPECT_NE(rice_closed_middle(1.4e-45, q).kind, RICE_CROSSING_DECIDED);
+    EXPECT_TRUE(rice_closed_middle_none(1.4e-45, q, RICE_WALK_MAX));
+    EXPECT_TRUE(std::isnan(rice_quantile(1.4e-45, 1.87717e6, 61924.7)));
+    EXPECT_TRUE(std::isnan(rice_quantile_exact(1.4e-45, 1.87717e6, 61924.7)));
+}
 
 // The deep rule between at its edges: levels on the sums around 1e-20,
 // below which it is tried, and an ulp either side of 1e-20; on the sums
