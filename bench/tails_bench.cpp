@@ -9,6 +9,9 @@
 //            k the crossing's index from the first non-zero term (the walk
 //            for that is not timed; rows whose walk exceeds 2e7 points are
 //            marked "?")
+//   deep     deep lower tails between nu = 0 and high SNR: p in {1e-30,
+//            1e-60, 1e-100, 1e-200}, nu/sigma in {15, 25, 35}, sigma in
+//            {10, 1000, 1e5}, against Boost, as in the table
 //   corners  the slow corners, each timed once
 //   sweep    4000 random calls: sigma log-uniform in [1e-3, 1e5], nu/sigma
 //            log-uniform in [1e-3, 1e4], p uniform (half), 10^-U(0, 300)
@@ -16,7 +19,7 @@
 //            calls slower than Boost's, the ratio's percentiles, and every
 //            call over a second
 //
-//   tails_bench [table|corners|sweep]...   (default: all three)
+//   tails_bench [table|deep|corners|sweep]...   (default: all four)
 #include "parts.h"
 #include "rice.h"
 #include "grid/rice_sum.h"
@@ -78,10 +81,10 @@ int decidable(double p, double nu, double sigma) {
     return gap > 16 * (static_cast<double>(k) + 100) * 0x1p-53 * w.s ? 1 : 0;
 }
 
-void table() {
-    const double ps[] = {1e-300, 1e-100, 1e-30, 1e-12, 1e-6, 1 - 1e-4, 1 - 1e-6, 1 - 1e-9, 1 - 1e-12};
-    const double sigmas[] = {1, 10, 100, 1000};
-    const double ratios[] = {0, 1, 3, 10, 100};
+/* Each level of ps at each pair of sigmas and ratios (nu/sigma): its
+ * time, Boost's, their ratio and whether it is decidable. */
+template <std::size_t P, std::size_t S, std::size_t R>
+void level_table(const double (&ps)[P], const double (&sigmas)[S], const double (&ratios)[R]) {
     std::printf("| p | nu | sigma | tessary us | Boost us | ratio | decidable |\n|---|---|---|---|---|---|---|\n");
     for (double sigma : sigmas)
         for (double r : ratios)
@@ -94,6 +97,20 @@ void table() {
                             b * 1e6, t / b, dec < 0 ? "?" : (dec ? "yes" : "no"));
                 std::fflush(stdout);
             }
+}
+
+void table() {
+    const double ps[] = {1e-300, 1e-100, 1e-30, 1e-12, 1e-6, 1 - 1e-4, 1 - 1e-6, 1 - 1e-9, 1 - 1e-12};
+    const double sigmas[] = {1, 10, 100, 1000};
+    const double ratios[] = {0, 1, 3, 10, 100};
+    level_table(ps, sigmas, ratios);
+}
+
+void deep() {
+    const double ps[] = {1e-30, 1e-60, 1e-100, 1e-200};
+    const double sigmas[] = {10, 1000, 1e5};
+    const double ratios[] = {15, 25, 35};
+    level_table(ps, sigmas, ratios);
 }
 
 void corners() {
@@ -148,6 +165,7 @@ void sweep() {
 } // namespace
 
 int main(int argc, char **argv) {
-    const bench_part parts[] = {{"table", table}, {"corners", corners}, {"sweep", sweep}};
+    const bench_part parts[] = {
+        {"table", table}, {"deep", deep}, {"corners", corners}, {"sweep", sweep}};
     return run_parts(argc, argv, parts);
 }
