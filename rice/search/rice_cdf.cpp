@@ -6,7 +6,8 @@
  *   the first point (see rice_sum.h).  The walk starts past the grid
  *   points whose terms are provably zero, takes a term from its bounds
  *   wherever they fix the sum's next value (rice_sum_step_bounded, in the
- *   IEEE default mode), and stops early once the sum
+ *   IEEE default mode; a block's plain steps in one loop with the sum in
+ *   a register, rice_sum_run_bounded), and stops early once the sum
  *   can no longer change (not even to NaN: where a later density below x
  *   could be NaN, it moves on to that point, rice_sum.cpp); the result is
  *   the same as walking every point up to x.
@@ -51,7 +52,14 @@ double cdf_walk(double x, double nu, double sigma, std::uint64_t limit, bool sho
     }
     const bool bounded = shortcuts && rice_fp_mode_default(); /* the terms' bounds */
     w.ahead_end = x;
-    while (!rice_sum_next(&w, bounded) && w.d < x) {
+    for (;;) {
+        if (bounded) { /* the block's plain steps, the sum in a register */
+            rice_sum_run_bounded(&w, 0.0, false);
+            if (!(w.d < x))
+                break;
+        }
+        if (rice_sum_next(&w, bounded) || !(w.d < x))
+            break;
     }
     return w.s;
 }

@@ -189,6 +189,16 @@ bool positive_levels(const double *p, std::size_t n, std::size_t positive,
         y[order[next]] = points[std::lower_bound(sums, sums + rows, p[order[next]]) - sums];
     rice_scratch_free(sums);
     while ((next < m || pending < next) && !s.final) {
+        if (s.bounded) {
+            /* The block's plain steps, the sum in a register, up to the
+             * first that reaches the next level.  Their points need no
+             * test for NaN, and the pending levels they pass are settled
+             * by the next step's point as by theirs. */
+            const bool check = next < m;
+            const double at = rice_sum_run_bounded(&s.w, check ? p[order[next]] : 0.0, check);
+            for (; !std::isnan(at) && next < m && p[order[next]] <= s.w.s; next++)
+                y[order[next]] = at;
+        }
         const double d = sweep_step(&s);
         if (std::isnan(s.w.s)) {
             stop = d;
