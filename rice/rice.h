@@ -37,17 +37,19 @@ double rice_pdf(double x, double nu, double sigma) noexcept;
  * and where no sum can reach p (sigma infinite or sigma^2 overflowing,
  * every density zero up to 2^47, where the grid stops advancing, a sigma
  * so large that every term is too small, and for nu = 0 a level whose
- * sum at the bound's last point is proved below p, and for |nu| >= 39
- * sigma a level so deep in the lower tail that the sums within the bound
- * are proved below it) the search gives NaN at once.  For nu = 0 and
- * sigma >= 1/2, for 0 < |nu| < 39 sigma with
+ * sum at the bound's last point is proved below p, and for nu != 0 a
+ * level whose sums within the bound a closed form proves below it, such
+ * as one deep in the lower tail) the search gives NaN at once.  For nu =
+ * 0 and sigma >= 1/2, for 0 < |nu| < 39 sigma with
  * sigma >= 1/2, and for |nu| >= 39 sigma with sigma >= 1, the quantile
  * comes from a closed form of the sum with a proved bound, walking no
- * grid point (under a microsecond for nu = 0, 1 to 5 us otherwise, at
- * any sigma); the result is the walk's, bit for bit.  The closed form for
- * nu = 0 keeps the walks' work bound; for nu != 0 the work bound is a
- * walk's: where a closed form decides, its answer stands however many
- * grid points lie below it, so for nu != 0 and sigma above
+ * grid point (under a microsecond for nu = 0, 1 to 5 us otherwise, up to
+ * 10 us for the deep lower tails, at any sigma); the result is the
+ * walk's, bit for bit.  The closed form for nu = 0, and the deep rules
+ * for the lower tails below 1e-6 (|nu| >= 39 sigma) and 1e-20 (0 < |nu|
+ * < 39 sigma), keep the walks' work bound; otherwise for nu != 0 the
+ * work bound is a walk's: where a closed form decides, its answer stands
+ * however many grid points lie below it, so for nu != 0 and sigma above
  * about 2e4 some answers past the bound are found too (those whose grid
  * sums the closed form can still tell apart; the rest stay NaN, so that
  * there NaN and answers interleave from level to level).  Of
