@@ -795,14 +795,12 @@ void segment_edges(located &l, int b) {
         const segment &below = l.seg[l.edged - 1];
         const radius r = radius_at(s.a, q);
         double mj;
-        if (q.deep) {
-            mj = m_bound(s.a - c - BOX_SD * r.r, s.a + BOX_SD * r.r, r.r, q);
-        } else if (s.a <= q.sd) {
+        if (!q.deep && s.a <= q.sd) { /* one box for every edge up to sd */
             if (l.m_low == 0)
                 l.m_low = m_bound(-c - BOX_SD * q.sd, (1 + BOX_SD) * q.sd, q.sd, q);
             mj = l.m_low;
         } else {
-            mj = m_bound(s.a - c - BOX_SD * q.sd, s.a + BOX_SD * q.sd, q.sd, q);
+            mj = m_bound(s.a - c - BOX_SD * r.r, s.a + BOX_SD * r.r, r.r, q);
         }
         s.edge = below.edge + edge_bound(below, s.h, s.ulp, l.w.j_below, mj, r);
     }
@@ -855,8 +853,12 @@ bool locate_setup(located &l, const rice_params &pq, rule_kind rule, double p = 
     w.tail = from_one ? 0.0 : tail;
     w.lo_index = from_one ? 1 : l.seg[0].first - 1;
     w.j_below = from_one ? j_below : 0;
-    const double r1 = radius_at(1.0, q).r; /* every point of [0, 1] is at least as deep */
-    w.g1 = from_one ? m_bound(-r1, 1 + r1, r1, q) / r1 : 0.0;
+    if (from_one) { /* every point of [0, 1] is at least as deep as 1 */
+        const double r1 = radius_at(1.0, q).r;
+        w.g1 = m_bound(-r1, 1 + r1, r1, q) / r1;
+    } else {
+        w.g1 = 0;
+    }
     /* b0 = c/2 is exact; a stretch's a - h/2 is rounded */
     const end_term start = end_term_at(w.b0, l.seg[0].h, !from_one, q);
     w.start_term = start.value;
@@ -1047,9 +1049,9 @@ rice_crossing rice_closed_middle(double p, const rice_params &pq) noexcept {
     if (c.kind != RICE_CROSSING_UNDECIDED || c.outside)
         return c;
     const rice_crossing n = crossing_by(p, pq, RULE_NARROW);
-    if (n.kind != RICE_CROSSING_UNDECIDED || !(p < DEEP_P_MAX))
+    if (n.kind != RICE_CROSSING_UNDECIDED)
         return n;
-    const rice_crossing d = crossing_by(p, pq, RULE_DEEP);
+    const rice_crossing d = crossing_by(p, pq, RULE_DEEP); /* below DEEP_P_MAX only */
     return d.kind == RICE_CROSSING_DECIDED ? d : n;
 }
 
